@@ -1,0 +1,28 @@
+// Character-set conversion (iconv) and small string helpers shared across the plug-in.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "fmx/fmx.h"
+
+// Converts length bytes from encoding `from` to `to`, trying `from`, then "UTF-8", then
+// "UTF-16" as the source while the input is an invalid sequence. Raises VLPlugin_Exception
+// with the errno for any other failure; empty when every candidate is invalid.
+std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
+                                      const std::string& from);
+std::string ConvertTextToUTF8(const char* bytes, std::size_t length, const std::string& from);
+// Whether the bytes are well-formed UTF-8.
+bool IsValidUTF8(const std::string& s) noexcept;
+// Host text as UTF-8, cut at U+0000; empty on a host failure.
+std::string TextAsUTF8String(const fmx::Text& text) noexcept;
+// As TextAsUTF8String, with "0" put before a leading ".".
+std::string TextAsNumberString(const fmx::Text& text) noexcept;
+// Every "\r" becomes "\n" (in place); answers a copy.
+std::string ConvertFileMakerEOLs(std::string& s);
+std::string join(const std::string& first, const std::string& second,
+                 const std::string& separator);
+// The text's length in "*": no byte of a secret is shown.
+std::string protect_text(const std::string& text);
+void vl_free(void* p) noexcept;

@@ -1,0 +1,37 @@
+// The plug-in's error model: internal code throws exceptions carrying a code; each external
+// function turns them into the thread's last error and answers 0 or -1 to the host.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "fmx/types.h"
+
+// Fixed codes of the core.
+namespace vl_code {
+constexpr fmx::errcode kFailed = -1;          // the host's answer for every failed call
+constexpr fmx::errcode kFileUnreadable = 2;   // a file cannot be opened for reading
+constexpr fmx::errcode kNotAvailable = 3;     // the function is not available here
+constexpr fmx::errcode kOutOfMemory = 7;
+constexpr fmx::errcode kNoStream = 10;        // a container parameter holds no stream
+constexpr fmx::errcode kInvalidUTF8 = 10100;  // a text result is not valid UTF-8
+constexpr fmx::errcode kCommandTimedOut = 12000;
+}  // namespace vl_code
+
+class VLPlugin_Exception : public std::runtime_error {
+ public:
+  // Wider values (an errno, a library status) are cut to 16 bits.
+  explicit VLPlugin_Exception(long long code)
+      : std::runtime_error("VLPlugin_Exception"), code_(static_cast<fmx::errcode>(code)) {}
+  virtual fmx::errcode code() const noexcept { return code_; }
+
+ private:
+  fmx::errcode code_;
+};
+
+// Clears the thread's last error and last DDL error; answers 0.
+fmx::errcode NoError() noexcept;
+
+// direct: stores code and answers it. Otherwise the first non-zero code of the call is kept
+// in the last error and the host gets -1 when any code was recorded, 0 when none.
+fmx::errcode MapError(fmx::errcode code, bool direct = false) noexcept;

@@ -1,0 +1,25 @@
+// Result writers: store the call's answer in the host's result value. Host failures raise
+// the SDK wrapper's exceptions; text that is not valid UTF-8 raises VLPlugin_Exception 10100.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/value_list.h"
+#include "fmx/fmx.h"
+
+void SetResult(const fmx::Text& text, fmx::Data& result);
+void SetResult(double number, fmx::Data& result);
+void SetResult(const std::string& utf8, fmx::Data& result);
+void SetResult(const char* utf8, fmx::Data& result);
+void SetResult(const std::wstring& wide, fmx::Data& result);
+// The bytes before the first zero byte, as UTF-8 text.
+void SetResult(const std::vector<char>& bytes, fmx::Data& result);
+void SetResult(const std::vector<unsigned char>& bytes, fmx::Data& result);
+// The values joined with "\r".
+void SetResult(const VLStringList& list, fmx::Data& result);
+// The number as a standard stream writes it by default, as text.
+void SetResultAsDoubleAsText(double number, fmx::Data& result);
+
+// Stores a constant text and answers the code itself (no NoError, no MapError).
+fmx::errcode TextConstantFunction(const std::wstring& text, fmx::Data& result) noexcept;

@@ -1,0 +1,27 @@
+# The Debian packages the plug-in and its host are built on (scripts/setup installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem system program_options)
+find_package(Poco REQUIRED COMPONENTS Foundation JSON Zip)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(LIBXSLT REQUIRED IMPORTED_TARGET libxslt libexslt)
+pkg_check_modules(OAUTH REQUIRED IMPORTED_TARGET oauth)
+pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+
+find_library(MIMETIC_LIBRARY mimetic REQUIRED)
+find_path(MIMETIC_INCLUDE_DIR mimetic/mimetic.h REQUIRED)
+add_library(vl_mimetic INTERFACE)
+target_link_libraries(vl_mimetic INTERFACE ${MIMETIC_LIBRARY})
+target_include_directories(vl_mimetic SYSTEM INTERFACE ${MIMETIC_INCLUDE_DIR})
+
+find_library(PODOFO_LIBRARY podofo REQUIRED)
+find_path(PODOFO_INCLUDE_DIR podofo/podofo.h REQUIRED)
+add_library(vl_podofo INTERFACE)
+target_link_libraries(vl_podofo INTERFACE ${PODOFO_LIBRARY})
+target_include_directories(vl_podofo SYSTEM INTERFACE ${PODOFO_INCLUDE_DIR})
