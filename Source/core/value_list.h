@@ -2,7 +2,11 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include "core/value_list_keys.h"
 
 template <class S>
 class VLValueList {
@@ -47,6 +51,17 @@ class VLValueList {
       while (e > b && is_space(v[e - 1])) --e;
       v = v.substr(b, e - b);
     }
+  }
+
+  // Keys seen so far by insert_unique; any set of S with insert() returning a pair works.
+  using key_set = std::unordered_set<S>;
+
+  // Puts the value's key (the value, folded when the list is not case-sensitive) into keys;
+  // true when it was not there yet.
+  template <class Set>
+  bool insert_unique(S value, Set& keys) const {
+    if (!case_sensitive) vl_keys::fold_in_place(value);
+    return keys.insert(std::move(value)).second;
   }
 
   std::size_t size() const noexcept { return values.size(); }
