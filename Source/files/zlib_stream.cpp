@@ -1,0 +1,138 @@
+#include "files/zlib_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
+#include "core/thread_state.h"
+
+namespace {
+
+constexpr int kCompressionLevel = 9;
+constexpr int kGzipWindowBits = 31;       // 15-bit window, gzip framing
+constexpr int kAutoDetectWindowBits = 47;  // 15-bit window, gzip or zlib header detected
+constexpr int kMemoryLevel = 8;
+constexpr uInt kInflateStep = 8192;
+
+// A status recorded earlier in the same call is kept: the first non-zero code wins.
+void record_failure(int status) {
+  if (g_last_error == 0) g_last_error = static_cast<fmx::errcode>(status);
+}
+
+// Owns an initialised z_stream; `end` releases it early and answers zlib's status.
+class ZStream {
+ public:
+  using EndFunction = int (*)(z_streamp);
+  explicit ZStream(EndFunction end) : end_(end) {}
+  ZStream(const ZStream&) = delete;
+  ZStream& operator=(const ZStream&) = delete;
+  ~ZStream() {
+    if (active_) end_(&stream);
+  }
+  void started() { active_ = true; }
+  int end() {
+    active_ = false;
+    return end_(&stream);
+  }
+
+  z_stream stream{};
+
+ private:
+  EndFunction end_;
+  bool active_ = false;
+};
+
+}  // namespace
+
+std::vector<char> CompressContainerStream(std::vector<char> bytes) {
+  ZStream zs(deflateEnd);
+  int status = deflateInit2(&zs.stream, kCompressionLevel, Z_DEFLATED, kGzipWindowBits,
+                            kMemoryLevel, Z_DEFAULT_STRATEGY);
+  if (status != Z_OK) {
+    record_failure(status);
+    return {};
+  }
+  zs.started();
+
+  // deflateBound covers the gzip header and trailer, so one Z_FINISH call must end the
+  // stream. zlib counts in 32 bits per call: larger buffers are refused.
+  const uLong room = deflateBound(&zs.stream, static_cast<uLong>(bytes.size()));
+  if (bytes.size() > UINT_MAX || room > UINT_MAX) {
+    record_failure(Z_BUF_ERROR);
+    return {};
+  }
+  std::vector<char> out(room);
+  zs.stream.next_in = reinterpret_cast<Bytef*>(bytes.data());
+  zs.stream.avail_in = static_cast<uInt>(bytes.size());
+  zs.stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.stream.avail_out = static_cast<uInt>(room);
+
+  status = deflate(&zs.stream, Z_FINISH);
+  const uLong produced = zs.stream.total_out;
+  const int end_status = zs.end();
+  if (status != Z_STREAM_END) {
+    record_failure(status == Z_OK ? Z_BUF_ERROR : status);
+    return {};
+  }
+  if (end_status != Z_OK) {
+    record_failure(end_status);
+    return {};
+  }
+  out.resize(produced);
+  return out;
+}
+
+std::vector<char> UncompressContainerStream(std::vector<char> bytes) {
+  ZStream zs(inflateEnd);
+  int status = inflateInit2(&zs.stream, kAutoDetectWindowBits);
+  if (status != Z_OK) {
+    record_failure(status);
+    return {};
+  }
+  zs.started();
+  if (bytes.empty()) return {};
+
+  // Input is fed in pieces zlib's 32-bit counts can hold.
+  auto* next = reinterpret_cast<Bytef*>(bytes.data());
+  std::size_t left = bytes.size();
+  auto feed = [&] {
+    const auto piece = static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX));
+    zs.stream.next_in = next;
+    zs.stream.avail_in = piece;
+    next += piece;
+    left -= piece;
+  };
+  feed();
+
+  std::vector<char> out;
+  for (;;) {
+    // vector growth is geometric, so the steps cost linear time overall.
+    const std::size_t filled = out.size();
+    out.resize(filled + kInflateStep);
+    zs.stream.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
+    zs.stream.avail_out = kInflateStep;
+    status = inflate(&zs.stream, Z_SYNC_FLUSH);
+    out.resize(filled + kInflateStep - zs.stream.avail_out);
+    if (status == Z_STREAM_END) break;
+    if (status != Z_OK) {
+      record_failure(status);
+      return {};
+    }
+    if (zs.stream.avail_in == 0) {
+      if (left == 0) {
+        // The input ended inside the stream: inflate could make no further progress.
+        record_failure(Z_BUF_ERROR);
+        return {};
+      }
+      feed();
+    }
+  }
+  status = zs.end();
+  if (status != Z_OK) {
+    record_failure(status);
+    return {};
+  }
+  return out;
+}
