@@ -1,0 +1,123 @@
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/value_list.h"
+
+namespace {
+
+VLStringList list(const std::string& text, bool case_sensitive = true, bool keep_empty = false) {
+  return VLStringList(text, "\r", case_sensitive, keep_empty);
+}
+
+// The reference: a standard stream's extraction, 0 on failure.
+long double stream_number(const std::string& text) {
+  std::istringstream in(text);
+  long double d = 0;
+  if (!(in >> d)) return 0;
+  return d;
+}
+
+}  // namespace
+
+TEST(ValueListUnique, FirstSpellingSurvivesAndEmptyValuesCount) {
+  EXPECT_EQ(list("Apple\rapple\rAPPLE", true, true).unique(), "Apple\rapple\rAPPLE");
+  EXPECT_EQ(list("Apple\rapple\rAPPLE", false, true).unique(), "Apple");
+  EXPECT_EQ(list("a\rb\r", true, true).unique(), "a\rb\r");
+  EXPECT_EQ(list("\r\r", true, true).unique(), "");  // one empty value kept
+  EXPECT_EQ(list("b\ra\r\rb\r\ra", true, true).unique(), "b\ra\r");
+  EXPECT_EQ(list("", true, true).unique(), "");
+}
+
+TEST(ValueListFilterOut, KeysFoldByTheFilteredListAndRepeatsStay) {
+  EXPECT_EQ(list("Apple\rBanana\rapple", false).filter_out(list("APPLE", false)), "Banana");
+  EXPECT_EQ(list("Apple\rBanana\rapple", true).filter_out(list("APPLE", true)),
+            "Apple\rBanana\rapple");
+  EXPECT_EQ(list("b\rB\rb", false).filter_out(list("a", false)), "b\rB\rb");
+  EXPECT_EQ(list("b\rB\rb\rc", true).filter_out(list("b", true)), "B\rc");
+  // The filter's own flag does not matter.
+  EXPECT_EQ(list("A\ra", false).filter_out(list("a", true)), "");
+  EXPECT_EQ(list("", false).filter_out(list("a", true)), "");
+}
+
+TEST(ValueListContainsDuplicates, ByKey) {
+  EXPECT_TRUE(list("a\r\ra").contains_duplicates());
+  EXPECT_FALSE(list("a\r\rb").contains_duplicates());
+  EXPECT_FALSE(list("a\rA").contains_duplicates());
+  EXPECT_TRUE(list("a\rA", false).contains_duplicates());
+  EXPECT_FALSE(list("").contains_duplicates());
+}
+
+TEST(ValueListSort, TextBytewiseAndNumeric) {
+  EXPECT_EQ(list("b\ra\rB\r10\r9").sort(true, false), "10\r9\rB\ra\rb");
+  EXPECT_EQ(list("b\ra\rB\r10\r9").sort(false, false), "b\ra\rB\r9\r10");
+  EXPECT_EQ(list("10\r9\rx\r-1\r2.5").sort(true, true), "-1\rx\r2.5\r9\r10");
+  EXPECT_EQ(list("10\r9\rx\r-1\r2.5").sort(false, true), "10\r9\r2.5\rx\r-1");
+  // Bytes compare unsigned: UTF-8 letters sort after ASCII.
+  EXPECT_EQ(list("\xC3\xA9\rz\rab\ra").sort(true, false), "a\rab\rz\r\xC3\xA9");
+  EXPECT_EQ(list("").sort(true, true), "");
+}
+
+TEST(ValueListSortNumber, ReadsAsTheStreamExtractionDoes) {
+  struct Case {
+    const char* text;
+    long double number;
+  };
+  const Case cases[] = {
+      {" 7", 7},     {"12 apples", 12}, {"3,5", 3},      {"1e3", 1000},  {"1e", 0},
+      {"1e+", 0},    {"0x1A", 0},       {"x", 0},        {"", 0},        {"-", 0},
+      {".5", 0.5L},  {"-.5e-1", -0.05L}, {"1.5.3", 1.5L}, {"e5", 0},      {"007", 7},
+      {"00.25", 0.25L}, {"1e99999", 0}, {"-1e99999", 0}, {"inf", 0},     {"nan", 0},
+      {"+4", 4},     {"\t\n-12x", -12}, {"1E2", 100},    {"1e-99999", 0}, {"18446744073709551616", 18446744073709551616.0L},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VLStringList::parse_sort_number(c.text), c.number) << c.text;
+    EXPECT_EQ(VLStringList::parse_sort_number(c.text), stream_number(c.text)) << c.text;
+  }
+  EXPECT_TRUE(VLStringList::numeric_sort("9", "10"));
+  EXPECT_FALSE(VLStringList::numeric_sort("x", "-1"));
+}
+
+TEST(ValueListSortNumber, MatchesTheStreamOnRandomTexts) {
+  std::mt19937 random(7);
+  const std::string alphabet = "0123456789+-.eE x,\t";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(random() % 12, ' ');
+    for (auto& c : text) c = alphabet[random() % alphabet.size()];
+    ASSERT_EQ(VLStringList::parse_sort_number(text), stream_number(text)) << '"' << text << '"';
+  }
+}
+
+TEST(ValueListTimesDuplicated, DistinctValuesInByteOrder) {
+  auto values = list("a\rb\ra\rc\rb\ra");
+  EXPECT_EQ(values.times_duplicated(1).values, std::vector<std::string>{"c"});
+  EXPECT_EQ(values.times_duplicated(2).values, std::vector<std::string>{"b"});
+  EXPECT_EQ(values.times_duplicated(3).values, std::vector<std::string>{"a"});
+  EXPECT_TRUE(values.times_duplicated(4).empty());
+  EXPECT_TRUE(values.times_duplicated(0).empty());
+  EXPECT_TRUE(values.times_duplicated(-1).empty());
+  EXPECT_EQ(list("c\rb\ra").times_duplicated(1).values, (std::vector<std::string>{"a", "b", "c"}));
+  // Exact values: case differences are different values, and the result is case-sensitive.
+  auto mixed = list("A\ra", false).times_duplicated(1);
+  EXPECT_EQ(mixed.values, (std::vector<std::string>{"A", "a"}));
+  EXPECT_TRUE(mixed.case_sensitive);
+}
+
+TEST(ValueListRemovePrefix, OnceFromTheFrontWithoutRegardToCase) {
+  auto values = list("X-Y\rx-y\rX-X-Z\rY-X-\rX");
+  values.remove_prefix("X-");
+  EXPECT_EQ(values.values, (std::vector<std::string>{"Y", "y", "X-Z", "Y-X-", "X"}));
+  values.remove_prefix("");
+  EXPECT_EQ(values.values[0], "Y");
+}
+
+TEST(ValueListFind, PositionsOfValuesEqualWithoutRegardToCase) {
+  auto values = list("abc\rx\rAbc");
+  EXPECT_EQ(values.find("ABC").values, (std::vector<std::string>{"1", "3"}));
+  EXPECT_TRUE(values.find("ab").empty());
+  EXPECT_EQ(list("a\r\rb\r", true, true).find("").values, (std::vector<std::string>{"2", "4"}));
+  EXPECT_TRUE(list("\xC3\xA4").find("\xC3\x84").empty());
+}
