@@ -1,0 +1,78 @@
+#include "text/regular_expression.h"
+
+#include <Poco/Exception.h>
+#include <Poco/String.h>
+
+#include "core/errors.h"
+
+namespace {
+
+// Depth of the engine's recursion that fits a thread's stack with room to spare (about
+// 800 bytes a level).
+constexpr const char* kRecursionLimit = "(*LIMIT_RECURSION=2500)";
+
+[[noreturn]] void raise_expression_error() { throw VLPlugin_Exception(vl_code::kFailed); }
+
+std::string lower_ascii(std::string options) {
+  Poco::toLowerInPlace(options);
+  return options;
+}
+
+}  // namespace
+
+std::unique_ptr<Poco::RegularExpression> CompileRegularExpression(const std::string& expression,
+                                                                  const std::string& options) {
+  const std::string letters = lower_ascii(options);
+  int compile_options = 0;
+  if (letters.find('i') != std::string::npos) compile_options |= Poco::RegularExpression::RE_CASELESS;
+  if (letters.find('m') != std::string::npos) compile_options |= Poco::RegularExpression::RE_MULTILINE;
+  if (letters.find('s') != std::string::npos) compile_options |= Poco::RegularExpression::RE_DOTALL;
+  if (letters.find('x') != std::string::npos) compile_options |= Poco::RegularExpression::RE_EXTENDED;
+  try {
+    return std::make_unique<Poco::RegularExpression>(kRecursionLimit + expression,
+                                                     compile_options, false);
+  } catch (const Poco::RegularExpressionException&) {
+    raise_expression_error();
+  }
+}
+
+std::string ApplyRegularExpression(const std::string& text,
+                                   const Poco::RegularExpression& expression,
+                                   const std::string& options, const std::string& replacement,
+                                   bool substitute) {
+  try {
+    if (substitute) {
+      int subst_options = Poco::RegularExpression::RE_NOTEMPTY;
+      if (lower_ascii(options).find('g') != std::string::npos)
+        subst_options |= Poco::RegularExpression::RE_GLOBAL;
+      std::string changed = text;
+      expression.subst(changed, 0, replacement, subst_options);
+      return changed;
+    }
+    std::string match;
+    expression.extract(text, match, 0);
+    return match;
+  } catch (const Poco::RegularExpressionException&) {
+    raise_expression_error();
+  }
+}
+
+std::string RegularExpressionResult(const std::string& text, const std::string& expression,
+                                    const std::string& options, const std::string& replacement,
+                                    bool substitute) {
+  const auto compiled = CompileRegularExpression(expression, options);
+  if (options.find('v') == std::string::npos)
+    return ApplyRegularExpression(text, *compiled, options, replacement, substitute);
+  std::string joined;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto cut = text.find('\r', start);
+    const auto line_end = cut == std::string::npos ? text.size() : cut;
+    joined += ApplyRegularExpression(text.substr(start, line_end - start), *compiled, options,
+                                     replacement, substitute);
+    if (cut == std::string::npos) break;
+    joined += '\r';
+    start = cut + 1;
+  }
+  return joined;
+}
