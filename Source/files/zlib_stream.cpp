@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstddef>
 
-#include "core/thread_state.h"
+#include "core/record_error.h"
 
 namespace {
 
@@ -16,10 +16,7 @@ constexpr int kAutoDetectWindowBits = 47;  // 15-bit window, gzip or zlib header
 constexpr int kMemoryLevel = 8;
 constexpr uInt kInflateStep = 8192;
 
-// A status recorded earlier in the same call is kept: the first non-zero code wins.
-void record_failure(int status) {
-  if (g_last_error == 0) g_last_error = static_cast<fmx::errcode>(status);
-}
+void record_failure(int status) { record_error(static_cast<fmx::errcode>(status)); }
 
 // Owns an initialised z_stream; `end` releases it early and answers zlib's status.
 class ZStream {

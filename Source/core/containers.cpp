@@ -1,0 +1,179 @@
+#include "core/containers.h"
+
+#include <cstring>
+
+#include "core/encoding.h"
+#include "core/errors.h"
+#include "core/parameters.h"
+#include "core/quad_char.h"
+#include "core/record_error.h"
+#include "core/results.h"
+#include "core/thread_state.h"
+#include "files/zlib_stream.h"
+
+namespace {
+
+// A host call that answers a non-zero code has not done its work.
+void check(fmx::errcode code) {
+  if (code != 0) throw VLPlugin_Exception(code);
+}
+
+fmx::TextUniquePtr host_text(const std::string& utf8) {
+  fmx::TextUniquePtr text;
+  text->AssignWithLength(utf8.data(), static_cast<uint32_t>(utf8.size()),
+                         fmx::Text::kEncoding_UTF8);
+  return text;
+}
+
+void store_container(const std::string& file_name, const std::vector<char>& bytes,
+                     const VLQuadChar& type, int16_t width, int16_t height, fmx::Data& result) {
+  fmx::BinaryDataUniquePtr data;
+  check(data->AddFNAMData(*host_text(file_name)));
+  if (type.is_image() && width != -1 && height != -1) check(data->AddSIZEData(width, height));
+  static const char kNoBytes = 0;
+  check(data->Add(type.code(), static_cast<uint32_t>(bytes.size()),
+                  bytes.empty() ? &kNoBytes : bytes.data()));
+  result.SetBinaryData(*data, true);
+}
+
+void store_result(const std::string& file_name, const std::vector<char>& bytes,
+                  const std::string& type_name, int16_t width, int16_t height,
+                  bool compress_zlib, fmx::Data& result) {
+  const VLQuadChar type(type_name);
+  const bool zlib = type.is_zlib();
+  if (file_name.empty() && !zlib) {
+    const std::string text = ConvertTextToUTF8(bytes.data(), bytes.size(), g_text_encoding);
+    SetResult(std::vector<char>(text.begin(), text.end()), result);
+    return;
+  }
+  const std::string& name = file_name.empty() ? kUnnamedContainerFile : file_name;
+  if (zlib && compress_zlib && !bytes.empty()) {
+    store_container(name, CompressContainerStream(bytes), type, width, height, result);
+  } else {
+    store_container(name, bytes, type, width, height, result);
+  }
+}
+
+std::vector<char> signed_bytes(const std::vector<unsigned char>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+void SetResult(const std::string& file_name, const std::vector<char>& bytes,
+               const std::string& type, int16_t width, int16_t height, fmx::Data& result) {
+  store_result(file_name, bytes, type, width, height, true, result);
+}
+
+void SetResult(const std::string& file_name, const std::vector<char>& bytes,
+               const std::string& type, fmx::Data& result) {
+  SetResult(file_name, bytes, type, 0, 0, result);
+}
+
+void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
+               const std::string& type, fmx::Data& result) {
+  SetResult(file_name, signed_bytes(bytes), type, 0, 0, result);
+}
+
+void SetResult(const std::string& file_name, const std::vector<char>& bytes,
+               fmx::Data& result) {
+  SetResult(file_name, bytes, "FILE", 0, 0, result);
+}
+
+void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
+               fmx::Data& result) {
+  SetResult(file_name, signed_bytes(bytes), "FILE", 0, 0, result);
+}
+
+void SetStoredStreamResult(const std::string& file_name, const std::vector<char>& bytes,
+                           const std::string& type, int16_t width, int16_t height,
+                           fmx::Data& result) {
+  store_result(file_name, bytes, type, width, height, false, result);
+}
+
+bool BinaryDataAvailable(const fmx::DataVect& parameters, uint32_t i) {
+  return i < parameters.Size() && parameters.At(i).GetBinaryData().GetCount() > 0;
+}
+
+std::vector<char> ParameterAsVectorChar(const fmx::DataVect& parameters, uint32_t i) {
+  if (i >= parameters.Size()) return {};
+  const fmx::BinaryData& container = parameters.At(i).GetBinaryData();
+  if (container.GetCount() == 0) {
+    const std::string text = ParameterAsUTF8String(parameters, i);
+    return {text.begin(), text.end()};
+  }
+  const int32_t index = PreferredContainerType(container);
+  if (index < 0) {
+    record_error(vl_code::kNoStream);
+    return {};
+  }
+  std::vector<char> bytes = DataAsVectorChar(container, index);
+  if (StreamIsCompressed(container)) return UncompressContainerStream(std::move(bytes));
+  return bytes;
+}
+
+std::vector<unsigned char> ParameterAsVectorUnsignedChar(const fmx::DataVect& parameters,
+                                                         uint32_t i) {
+  const std::vector<char> bytes = ParameterAsVectorChar(parameters, i);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string ParameterFileName(const fmx::DataVect& parameters, uint32_t i) {
+  if (i >= parameters.Size()) return {};
+  if (!BinaryDataAvailable(parameters, i)) return ParameterAsPath(parameters, i).filename().string();
+  fmx::TextUniquePtr name;
+  if (parameters.At(i).GetBinaryData().GetFNAMData(*name) != 0) return {};
+  std::string utf8 = TextAsUTF8String(*name);
+  const auto colon = utf8.find(':');
+  if (colon != std::string::npos) utf8.erase(0, colon + 1);
+  return utf8;
+}
+
+int32_t IndexForStream(const fmx::BinaryData& container, const std::string& type,
+                       bool follow_main) {
+  int32_t index;
+  try {
+    index = container.GetIndex(VLQuadChar(type).code());
+  } catch (const std::out_of_range&) {
+    return -1;
+  }
+  if (index < 0 || !follow_main || type != "MAIN") return index;
+
+  char named[4];
+  check(container.GetData(index, 0, sizeof named, named));
+  const std::string named_type(named, strnlen(named, sizeof named));
+  // "MAIN" naming itself would be followed without end.
+  if (named_type == "MAIN") return -1;
+  return IndexForStream(container, named_type, true);
+}
+
+int32_t PreferredContainerType(const fmx::BinaryData& container) {
+  int32_t index = IndexForStream(container, "MAIN", true);
+  for (const char* type : {"FILE", "ZLIB", "snd "}) {
+    if (index >= 0) return index;
+    index = IndexForStream(container, type, false);
+  }
+  if (index >= 0) return index;
+
+  int32_t last_jpeg = -1;
+  const int32_t count = container.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const VLQuadChar type(container, i);
+    if (type.is_image_attribute() || type.is_fork()) continue;
+    if (!type.is_jpeg()) return i;
+    last_jpeg = i;
+  }
+  return last_jpeg;
+}
+
+std::vector<char> DataAsVectorChar(const fmx::BinaryData& container, int32_t index) {
+  std::vector<char> bytes(container.GetSize(index));
+  if (!bytes.empty()) {
+    check(container.GetData(index, 0, static_cast<uint32_t>(bytes.size()), bytes.data()));
+  }
+  return bytes;
+}
+
+bool StreamIsCompressed(const fmx::BinaryData& container) {
+  return IndexForStream(container, "ZLIB", false) >= 0;
+}

@@ -1,0 +1,60 @@
+// Container values: results built as host binary data (file name, optional picture size,
+// one data stream) and container parameters read as bytes. "ZLIB" streams are compressed
+// on the way out and inflated on the way in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fmx/fmx.h"
+
+namespace vl_code {
+constexpr fmx::errcode kNotAContainer = 413;  // the value is no container or holds no stream
+}
+
+// The name a "ZLIB" result is stored under when no name is known: gzip bytes are no text.
+inline constexpr const char* kUnnamedContainerFile = "untitled";
+
+// Container results. A non-empty file name (UTF-8) builds a container: "FNAM", then "SIZE"
+// for a picture type unless width or height is -1, then one stream of the type ("ZLIB"
+// bytes are compressed first). An empty file name stores the bytes as text instead,
+// converted from the thread's text encoding; a "ZLIB" result is always a container.
+// A type not exactly four bytes long raises std::out_of_range and stores nothing.
+void SetResult(const std::string& file_name, const std::vector<char>& bytes,
+               const std::string& type, int16_t width, int16_t height, fmx::Data& result);
+void SetResult(const std::string& file_name, const std::vector<char>& bytes,
+               const std::string& type, fmx::Data& result);
+void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
+               const std::string& type, fmx::Data& result);
+void SetResult(const std::string& file_name, const std::vector<char>& bytes,
+               fmx::Data& result);
+void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
+               fmx::Data& result);
+
+// As the full SetResult, but the bytes are stored as they are: a "ZLIB" stream that is
+// already compressed is not compressed again.
+void SetStoredStreamResult(const std::string& file_name, const std::vector<char>& bytes,
+                           const std::string& type, int16_t width, int16_t height,
+                           fmx::Data& result);
+
+// Container parameters, by position from 0; a missing position gives an empty answer.
+bool BinaryDataAvailable(const fmx::DataVect& parameters, uint32_t i);
+// The container's preferred stream (inflated when the container holds "ZLIB"), or the
+// text of a parameter that is no container as UTF-8. A container without a usable stream
+// records 10 in the last error and gives no bytes.
+std::vector<char> ParameterAsVectorChar(const fmx::DataVect& parameters, uint32_t i);
+std::vector<unsigned char> ParameterAsVectorUnsignedChar(const fmx::DataVect& parameters,
+                                                         uint32_t i);
+// A container's file name after its first ":", or the last component of a text path.
+std::string ParameterFileName(const fmx::DataVect& parameters, uint32_t i);
+
+// Index of the stream of the type, or -1. With follow_main, "MAIN" answers the stream its
+// first four bytes name; a "MAIN" that names "MAIN" answers -1.
+int32_t IndexForStream(const fmx::BinaryData& container, const std::string& type,
+                       bool follow_main);
+// The stream holding the container's content: the one "MAIN" names, "FILE", "ZLIB",
+// "snd ", else the first data stream, a "JPEG" only when nothing else is there; or -1.
+int32_t PreferredContainerType(const fmx::BinaryData& container);
+std::vector<char> DataAsVectorChar(const fmx::BinaryData& container, int32_t index);
+bool StreamIsCompressed(const fmx::BinaryData& container);
