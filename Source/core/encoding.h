@@ -13,12 +13,16 @@
 std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
                                       const std::string& from);
 std::string ConvertTextToUTF8(const char* bytes, std::size_t length, const std::string& from);
-// Whether the bytes are well-formed UTF-8.
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
+// U+10FFFF; a sequence cut off at the end is not well-formed).
+bool IsValidUTF8(const char* bytes, std::size_t length) noexcept;
 bool IsValidUTF8(const std::string& s) noexcept;
-// Host text as UTF-8, cut at U+0000; empty on a host failure.
-std::string TextAsUTF8String(const fmx::Text& text) noexcept;
+// Host text as UTF-8, cut at U+0000; host failures raise the SDK wrapper's exceptions.
+std::string TextToUTF8(const fmx::Text& text);
+// As TextToUTF8, but a host failure gives the empty string.
+std::string TextAsUTF8String(const fmx::Text& text);
 // As TextAsUTF8String, with "0" put before a leading ".".
-std::string TextAsNumberString(const fmx::Text& text) noexcept;
+std::string TextAsNumberString(const fmx::Text& text);
 // Every "\r" becomes "\n" (in place); answers a copy.
 std::string ConvertFileMakerEOLs(std::string& s);
 std::string join(const std::string& first, const std::string& second,

@@ -9,21 +9,29 @@
 
 #include "core/errors.h"
 
+// Runs the work and turns whatever it raises into a code, touching no thread state. The
+// few functions that must leave the last error alone (version texts, VL_GetLastError)
+// answer this code directly.
 template <class Work>
-fmx::errcode run_external(Work&& work) noexcept {
-  fmx::errcode code = NoError();
+fmx::errcode code_of(Work&& work) noexcept {
   try {
     if constexpr (std::is_same_v<std::invoke_result_t<Work>, fmx::errcode>) {
-      code = work();
+      return work();
     } else {
       work();
+      return 0;
     }
   } catch (const VLPlugin_Exception& e) {
-    code = e.code();
+    return e.code();
   } catch (const std::bad_alloc&) {
-    code = vl_code::kOutOfMemory;
+    return vl_code::kOutOfMemory;
   } catch (...) {
-    code = vl_code::kFailed;
+    return vl_code::kFailed;
   }
-  return MapError(code);
+}
+
+template <class Work>
+fmx::errcode run_external(Work&& work) noexcept {
+  NoError();
+  return MapError(code_of(std::forward<Work>(work)));
 }

@@ -1,0 +1,176 @@
+#include "core/encoding.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/errors.h"
+
+namespace {
+
+struct IconvCloser {
+  void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
+};
+using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
+
+IconvHandle open_conversion(const std::string& to, const std::string& from) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw VLPlugin_Exception(errno);
+  return IconvHandle(cd);
+}
+
+// One conversion of the whole input. Answers false for an invalid input sequence (the next
+// candidate encoding may read it); raises for every other failure.
+bool convert_once(const char* bytes, std::size_t length, const std::string& to,
+                  const std::string& from, std::vector<char>& out) {
+  std::vector<char> buffer(4 * length + 1, 0);
+  IconvHandle cd = open_conversion(to, from);
+  char* in = const_cast<char*>(bytes);
+  std::size_t in_left = length;
+  char* write = buffer.data();
+  std::size_t out_left = buffer.size();
+  std::size_t done = iconv(cd.get(), length ? &in : nullptr, &in_left, &write, &out_left);
+  // Stateful target encodings end with the sequence that returns to the initial state.
+  if (done != static_cast<std::size_t>(-1))
+    done = iconv(cd.get(), nullptr, nullptr, &write, &out_left);
+  if (done == static_cast<std::size_t>(-1)) {
+    const int error = errno;
+    if (error == EILSEQ) return false;
+    throw VLPlugin_Exception(error);
+  }
+  buffer.resize(static_cast<std::size_t>(write - buffer.data()));
+  out = std::move(buffer);
+  return true;
+}
+
+// Length of the well-formed UTF-8 sequence starting at p (at most `left` bytes), 0 if none.
+std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) noexcept {
+  const unsigned char b = p[0];
+  auto continuation = [&](std::size_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return continuation(1) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (left < 2) return 0;
+    const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+    const unsigned char hi = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+    if (p[1] < lo || p[1] > hi) return 0;
+    return continuation(2) ? 3 : 0;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (left < 2) return 0;
+    const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+    const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    if (p[1] < lo || p[1] > hi) return 0;
+    return continuation(2) && continuation(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
+                                      const std::string& from) {
+  std::vector<std::string> candidates;
+  if (from != "UTF-8") candidates.push_back(from);
+  candidates.emplace_back("UTF-8");
+  candidates.emplace_back("UTF-16");
+  std::vector<char> out;
+  for (const auto& candidate : candidates) {
+    if (convert_once(bytes, length, to, candidate, out)) return out;
+  }
+  return {};
+}
+
+std::string ConvertTextToUTF8(const char* bytes, std::size_t length, const std::string& from) {
+  std::vector<char> converted = ConvertTextEncoding(bytes, length, "UTF-8", from);
+  return std::string(converted.begin(), converted.end());
+}
+
+bool IsValidUTF8(const char* bytes, std::size_t length) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  std::size_t i = 0;
+  while (i < length) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= length) {
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= length) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = utf8_sequence_length(p + i, length - i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+bool IsValidUTF8(const std::string& s) noexcept { return IsValidUTF8(s.data(), s.size()); }
+
+namespace {
+
+// The text's UTF-8 bytes up to the first zero. With host_failure_gives_empty a failing host
+// call ends in the empty string; otherwise it raises. Running out of memory here raises.
+std::string utf8_of_text(const fmx::Text& text, bool host_failure_gives_empty) {
+  auto host = [&](auto&& host_call) {
+    if (!host_failure_gives_empty) {
+      host_call();
+      return true;
+    }
+    try {
+      host_call();
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  uint32_t units = 0;
+  if (!host([&] { units = text.GetSize(); })) return {};
+  const std::size_t capacity = 4 * static_cast<std::size_t>(units) + 1;
+  std::string buffer(capacity, '\0');
+  if (!host([&] {
+        const auto size = static_cast<uint32_t>(std::min<std::size_t>(capacity, UINT32_MAX));
+        text.GetBytes(buffer.data(), size, 0, fmx::kSizeEnd, fmx::Text::kEncoding_UTF8);
+      }))
+    return {};
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+}  // namespace
+
+std::string TextToUTF8(const fmx::Text& text) { return utf8_of_text(text, false); }
+
+std::string TextAsUTF8String(const fmx::Text& text) { return utf8_of_text(text, true); }
+
+std::string TextAsNumberString(const fmx::Text& text) {
+  std::string s = TextAsUTF8String(text);
+  if (!s.empty() && s[0] == '.') s.insert(0, 1, '0');
+  return s;
+}
+
+std::string ConvertFileMakerEOLs(std::string& s) {
+  for (auto& c : s)
+    if (c == '\r') c = '\n';
+  return s;
+}
+
+std::string join(const std::string& first, const std::string& second,
+                 const std::string& separator) {
+  if (first.empty()) return {};
+  if (second.empty()) return first;
+  return first + separator + second;
+}
+
+std::string protect_text(const std::string& text) { return std::string(text.size(), '*'); }
+
+void vl_free(void* p) noexcept { std::free(p); }

@@ -1,0 +1,122 @@
+#include "core/parameters.h"
+
+#include <locale>
+#include <sstream>
+
+#include "core/encoding.h"
+
+namespace {
+
+bool present(const fmx::DataVect& parameters, uint32_t i) { return i < parameters.Size(); }
+
+// Runs a read of a present parameter; a missing parameter or a host failure gives the
+// default instead.
+template <class T, class Read>
+T read_or(const fmx::DataVect& parameters, uint32_t i, T default_value, Read&& read) {
+  try {
+    if (!present(parameters, i)) return default_value;
+    return read();
+  } catch (const std::exception&) {
+    return default_value;
+  }
+}
+
+}  // namespace
+
+bool ParameterAsBoolean(const fmx::DataVect& parameters, uint32_t i, bool default_value) {
+  return read_or(parameters, i, default_value, [&] { return parameters.AtAsBoolean(i); });
+}
+
+double ParameterAsDouble(const fmx::DataVect& parameters, uint32_t i, bool default_value) {
+  return read_or(parameters, i, default_value ? 1.0 : 0.0,
+                 [&] { return parameters.AtAsNumber(i).AsFloat(); });
+}
+
+int64_t ParameterAsLong(const fmx::DataVect& parameters, uint32_t i, uint64_t default_value) {
+  return read_or(parameters, i, static_cast<int64_t>(default_value),
+                 [&] { return static_cast<int64_t>(parameters.AtAsNumber(i).AsLong()); });
+}
+
+int64_t ParameterAsIndex(const fmx::DataVect& parameters, uint32_t i, uint64_t default_value) {
+  return ParameterAsLong(parameters, i, default_value) - 1;
+}
+
+std::string ParameterAsUTF8String(const fmx::DataVect& parameters, uint32_t i,
+                                  const std::string& default_value) {
+  const fmx::Text* text = read_or<const fmx::Text*>(parameters, i, nullptr,
+                                                    [&] { return &parameters.AtAsText(i); });
+  if (text == nullptr) return default_value;
+  return TextAsUTF8String(*text);
+}
+
+std::wstring ParameterAsWideString(const fmx::DataVect& parameters, uint32_t i,
+                                   const std::wstring& default_value) {
+  std::vector<fmx::unichar16> units;
+  const bool read = read_or(parameters, i, false, [&] {
+    const fmx::Text& text = parameters.AtAsText(i);
+    units.assign(static_cast<std::size_t>(text.GetSize()) + 1, 0);
+    text.GetUnicode(units.data(), 0, static_cast<uint32_t>(units.size() - 1));
+    return true;
+  });
+  if (!read) return default_value;
+  std::wstring wide;
+  wide.reserve(units.size() - 1);
+  for (fmx::unichar16 unit : units) {
+    if (unit == 0) break;
+    wide.push_back(static_cast<wchar_t>(unit));
+  }
+  return wide;
+}
+
+// Read as UTF-8 (the host pairs surrogates itself), so names outside the Basic
+// Multilingual Plane survive; the path holds the bytes unchanged.
+boost::filesystem::path ParameterAsPath(const fmx::DataVect& parameters, uint32_t i,
+                                        const boost::filesystem::path& default_value) {
+  const fmx::Text* text = read_or<const fmx::Text*>(parameters, i, nullptr,
+                                                    [&] { return &parameters.AtAsText(i); });
+  if (text == nullptr) return default_value;
+  return boost::filesystem::path(TextAsUTF8String(*text));
+}
+
+std::shared_ptr<VLStringList> ParameterAsStringValueList(const fmx::DataVect& parameters,
+                                                         uint32_t i, bool case_sensitive,
+                                                         bool keep_empty) {
+  return std::make_shared<VLStringList>(ParameterAsUTF8String(parameters, i), "\r",
+                                        case_sensitive, keep_empty);
+}
+
+std::vector<double> ParameterAsVectorDouble(const fmx::DataVect& parameters, uint32_t i) {
+  const VLStringList lines(ParameterAsUTF8String(parameters, i), "\r", true, false);
+  std::vector<double> numbers;
+  numbers.reserve(lines.size());
+  for (const auto& line : lines.values) {
+    std::istringstream in(line);
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    if (!(in >> value)) value = 0.0;
+    numbers.push_back(value);
+  }
+  return numbers;
+}
+
+std::string DataAsUTF8String(const fmx::Data& data) { return TextToUTF8(data.GetAsText()); }
+
+int32_t DataAsLong(const fmx::Data& data) { return data.GetAsNumber().AsLong(); }
+
+double DataAsDouble(const fmx::Data& data) { return data.GetAsNumber().AsFloat(); }
+
+void set_name_value_pair(const fmx::DataVect& parameters,
+                         std::map<std::string, std::string>& pairs) {
+  const uint32_t count = parameters.Size();
+  if (count == 0) {
+    pairs.clear();
+    return;
+  }
+  const std::string name = ParameterAsUTF8String(parameters, 0);
+  const std::string value = ParameterAsUTF8String(parameters, 1);
+  if (value.empty() && count == 1) {
+    pairs.erase(name);
+    return;
+  }
+  pairs[name] = value;
+}

@@ -1,0 +1,58 @@
+#include "core/plugin.h"
+
+#include "core/entry_point.h"
+#include "core/plugin_strings.h"
+
+VLFileMakerPlugin::VLFileMakerPlugin(const fmx::QuadChar& id) : id_(id) {}
+
+VLFileMakerPlugin::~VLFileMakerPlugin() {
+  for (int16_t number : registered_) {
+    try {
+      fmx::ExprEnv::UnRegisterExternalFunction(*id_, number);
+    } catch (...) {
+    }
+  }
+}
+
+fmx::errcode VLFileMakerPlugin::RegisterFunction(int16_t number, fmx_ExtPluginType function,
+                                                 int min, int max) {
+  return RegisterPluginFunction(kShownFlags, number, function, min, max);
+}
+
+fmx::errcode VLFileMakerPlugin::RegisterHiddenFunction(int16_t number, fmx_ExtPluginType function,
+                                                       int min, int max) {
+  return RegisterPluginFunction(kHiddenFlags, number, function, min, max);
+}
+
+fmx::errcode VLFileMakerPlugin::RegisterPluginFunction(uint32_t flags, int16_t number,
+                                                       fmx_ExtPluginType function, int min,
+                                                       int max) {
+  fmx::TextUniquePtr name;
+  fmx::TextUniquePtr prototype;
+  Do_GetString(number, *name, kStringName);
+  Do_GetString(number, *prototype, kStringPrototype);
+  const auto min_args = static_cast<int16_t>(min);
+  const auto max_args = static_cast<int16_t>(max != 0 ? max : min);
+  registered_.reserve(registered_.size() + 1);  // a number the host accepted is always kept
+  fmx::errcode answer;
+  if (HostInterfaceVersion() < 56) {
+    answer = fmx::ExprEnv::RegisterExternalFunction(*id_, number, *name, *prototype, min_args,
+                                                    max_args, flags, function);
+  } else {
+    fmx::TextUniquePtr description;
+    Do_GetString(number, *description, kStringDescription);
+    answer = fmx::ExprEnv::RegisterExternalFunctionEx(*id_, number, *name, *prototype,
+                                                      *description, min_args, max_args, flags,
+                                                      function);
+  }
+  if (answer == 0) registered_.push_back(number);
+  return answer;
+}
+
+bool IsServerApplicationType(uint8_t type) noexcept { return type == 3 || type == 4 || type == 7; }
+
+bool VLFileMakerPlugin::running_on_server() const noexcept {
+  return IsServerApplicationType(application_type_);
+}
+
+fmx::QuadCharUniquePtr VLFileMakerPlugin::id() const { return fmx::QuadCharUniquePtr(*id_); }

@@ -1,0 +1,82 @@
+#include "core/results.h"
+
+#include <cstring>
+#include <locale>
+#include <sstream>
+
+#include "core/encoding.h"
+#include "core/errors.h"
+#include "core/external_call.h"
+
+void SetResult(const fmx::Text& text, fmx::Data& result) {
+  fmx::LocaleUniquePtr locale(fmx::Locale::kType_System);
+  result.SetAsText(text, *locale, fmx::Data::kDTText);
+}
+
+void SetResult(double number, fmx::Data& result) {
+  fmx::FixPtUniquePtr fixed(0, 16);
+  fixed->AssignDouble(number);
+  result.SetAsNumber(*fixed, fmx::Data::kDTNumber);
+}
+
+void SetResult(const std::string& utf8, fmx::Data& result) {
+  if (!IsValidUTF8(utf8)) throw VLPlugin_Exception(vl_code::kInvalidUTF8);
+  fmx::TextUniquePtr text;
+  text->AssignWithLength(utf8.data(), static_cast<uint32_t>(utf8.size()),
+                         fmx::Text::kEncoding_UTF8);
+  SetResult(*text, result);
+}
+
+void SetResult(const char* utf8, fmx::Data& result) { SetResult(std::string(utf8), result); }
+
+// Each wide character below 0x10000 is one UTF-16 unit (lone surrogates included, as the
+// wide reader produced them); larger ones become a surrogate pair.
+void SetResult(const std::wstring& wide, fmx::Data& result) {
+  std::u16string units;
+  units.reserve(wide.size());
+  for (wchar_t c : wide) {
+    const auto code = static_cast<uint32_t>(c);
+    if (code < 0x10000) {
+      units.push_back(static_cast<char16_t>(code));
+    } else if (code <= 0x10FFFF) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(u'\uFFFD');
+    }
+  }
+  fmx::TextUniquePtr text;
+  text->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(units.data()),
+                                static_cast<uint32_t>(units.size()));
+  SetResult(*text, result);
+}
+
+void SetResult(const std::vector<char>& bytes, fmx::Data& result) {
+  std::string text(bytes.begin(), bytes.end());
+  text.resize(std::strlen(text.c_str()));
+  SetResult(text, result);
+}
+
+void SetResult(const std::vector<unsigned char>& bytes, fmx::Data& result) {
+  SetResult(std::vector<char>(bytes.begin(), bytes.end()), result);
+}
+
+void SetResult(const VLStringList& list, fmx::Data& result) {
+  std::string joined;
+  for (std::size_t i = 0; i < list.values.size(); ++i) {
+    if (i) joined += '\r';
+    joined += list.values[i];
+  }
+  SetResult(joined, result);
+}
+
+void SetResultAsDoubleAsText(double number, fmx::Data& result) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << number;
+  SetResult(out.str(), result);
+}
+
+fmx::errcode TextConstantFunction(const std::wstring& text, fmx::Data& result) noexcept {
+  return code_of([&] { SetResult(text, result); });
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The platform layer's set-up at the host's init message.
+void InitialiseForPlatform();

@@ -1,0 +1,126 @@
+#include <iconv.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/encoding.h"
+#include "core/errors.h"
+
+namespace {
+
+std::string converted(const std::string& bytes, const std::string& to, const std::string& from) {
+  const std::vector<char> out = ConvertTextEncoding(bytes.data(), bytes.size(), to, from);
+  return std::string(out.begin(), out.end());
+}
+
+fmx::errcode conversion_error(const std::string& bytes, const std::string& from) {
+  try {
+    ConvertTextEncoding(bytes.data(), bytes.size(), "UTF-8", from);
+  } catch (const VLPlugin_Exception& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+// Strict reference: glibc's own UTF-8 decoder.
+bool iconv_accepts_utf8(const std::string& s) {
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  std::vector<char> out(4 * s.size() + 4);
+  char* in = const_cast<char*>(s.data());
+  std::size_t in_left = s.size();
+  char* write = out.data();
+  std::size_t out_left = out.size();
+  const bool ok = iconv(cd, &in, &in_left, &write, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  return ok;
+}
+
+}  // namespace
+
+TEST(ConvertTextEncoding, TriesTheNamedEncodingThenUTF8ThenUTF16) {
+  EXPECT_EQ(converted("caf\xE9", "UTF-8", "ISO-8859-1"), "caf\xC3\xA9");
+  // Not ASCII, but valid UTF-8.
+  EXPECT_EQ(converted("caf\xC3\xA9", "UTF-8", "ASCII"), "caf\xC3\xA9");
+  // Neither ASCII nor UTF-8: read as UTF-16 (here with a little-endian byte-order mark).
+  EXPECT_EQ(converted(std::string("\xFF\xFE\x41\x00", 4), "UTF-8", "ASCII"), "A");
+  // Invalid in all three (as UTF-16 a lone low surrogate): empty, no error.
+  EXPECT_EQ(converted(std::string("\x00\xDC\x41\x00", 4), "UTF-8", "ASCII"), "");
+  EXPECT_EQ(converted("", "UTF-8", "ISO-8859-1"), "");
+}
+
+TEST(ConvertTextEncoding, RaisesTheErrnoOfFailuresOtherThanInvalidInput) {
+  EXPECT_EQ(conversion_error("abc", "NO-SUCH-ENCODING"), EINVAL);  // no fallback
+  // 0xFF is no UTF-8; as UTF-16 a single byte ends inside a unit.
+  EXPECT_EQ(conversion_error("\xFF", "UTF-8"), EINVAL);
+  EXPECT_EQ(conversion_error("caf\xC3", "UTF-8"), EINVAL);
+  EXPECT_THROW(ConvertTextEncoding("a", 1, "NO-SUCH-ENCODING", "UTF-8"), VLPlugin_Exception);
+}
+
+TEST(ConvertTextEncoding, KeepsZeroBytesAndEndsStatefulEncodingsInTheirInitialState) {
+  EXPECT_EQ(ConvertTextToUTF8("a\0b", 3, "UTF-8"), std::string("a\0b", 3));
+  // ISO-2022-JP must shift back to ASCII at the end of the text.
+  const std::string jis = converted("\xE6\x97\xA5", "ISO-2022-JP", "UTF-8");
+  ASSERT_GE(jis.size(), 3u);
+  EXPECT_EQ(jis.substr(jis.size() - 3), "\x1B(B");
+  EXPECT_EQ(converted(jis, "UTF-8", "ISO-2022-JP"), "\xE6\x97\xA5");
+}
+
+TEST(IsValidUTF8, AcceptsWellFormedUTF8Only) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"plain ASCII text that is longer than eight bytes", true},
+      {std::string("a\0b", 3), true},
+      {"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", true},  // é, 日, 😀
+      {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},          // U+FFFF, U+10FFFF
+      {"\x61\xFF", false},                              // reads as UTF-16, but is not UTF-8
+      {"\xFF", false},
+      {"caf\xC3", false},                               // cut inside a sequence
+      {"\x80", false},
+      {"\xC0\xAF", false},                              // overlong
+      {"\xE0\x80\xAF", false},                          // overlong
+      {"\xF0\x80\x80\xAF", false},                      // overlong
+      {"\xED\xA0\x80", false},                          // surrogate
+      {"\xF4\x90\x80\x80", false},                      // above U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xE6\x97", false},
+      {"0123456789abcdef\xE6\x97", false},              // after the ASCII fast path
+      {"0123456789abcdef\xE6\x97\xA5", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUTF8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(IsValidUTF8, AgreesWithTheSystemDecoderOnRandomBytes) {
+  const unsigned char alphabet[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                    0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1), length(0, 12);
+  for (int i = 0; i < 200000; ++i) {
+    std::string s(length(random), '\0');
+    for (auto& c : s) c = static_cast<char>(alphabet[pick(random)]);
+    ASSERT_EQ(IsValidUTF8(s), iconv_accepts_utf8(s)) << testing::PrintToString(s);
+  }
+}
+
+TEST(StringHelpers, JoinEolsAndProtection) {
+  EXPECT_EQ(join("", "secret", ":"), "");
+  EXPECT_EQ(join("user", "", ":"), "user");
+  EXPECT_EQ(join("user", "secret", ":"), "user:secret");
+
+  std::string text = "a\r\nb\rc\n";
+  EXPECT_EQ(ConvertFileMakerEOLs(text), "a\n\nb\nc\n");
+  EXPECT_EQ(text, "a\n\nb\nc\n");
+
+  EXPECT_EQ(protect_text(""), "");
+  EXPECT_EQ(protect_text("abcd"), "****");
+  EXPECT_EQ(protect_text("hunter2"), "*******");
+  EXPECT_EQ(protect_text("p\xC3\xA4ss"), "*****");  // bytes, not characters
+  vl_free(nullptr);
+}
