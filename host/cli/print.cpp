@@ -1,0 +1,50 @@
+#include "print.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace vlhost::cli {
+namespace {
+
+constexpr int32_t kContainerType = 6;
+
+const StreamBytes* find(const std::vector<StreamBytes>& streams, const char* type) {
+  for (const auto& s : streams)
+    if (s.type == type) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+const StreamBytes* main_stream(const std::vector<StreamBytes>& streams) {
+  for (const auto& s : streams)
+    if (s.type != "FNAM" && s.type != "SIZE" && s.type != "DPI_" && s.type != "FORK") return &s;
+  return nullptr;
+}
+
+void print_result(std::ostream& os, const Value& value, bool raw, const std::string& out_file) {
+  if (value.native_type() != kContainerType) {
+    std::string text = value.text();
+    if (!raw) std::replace(text.begin(), text.end(), '\r', '\n');
+    os << text << '\n';
+    return;
+  }
+  const auto streams = value.streams();
+  const StreamBytes* main = main_stream(streams);
+  os << "container: " << value.text() << ' ' << (main ? main->type : std::string("none")) << ' '
+     << (main ? main->bytes.size() : 0);
+  if (const StreamBytes* size = find(streams, "SIZE"); size && size->bytes.size() >= 4) {
+    const auto u = [&](std::size_t i) { return static_cast<unsigned char>(size->bytes[i]); };
+    os << ' ' << static_cast<int16_t>((u(0) << 8) | u(1)) << 'x'
+       << static_cast<int16_t>((u(2) << 8) | u(3));
+  }
+  os << '\n';
+  if (!out_file.empty() && main) {
+    std::ofstream f(out_file, std::ios::binary | std::ios::trunc);
+    f.write(main->bytes.data(), static_cast<std::streamsize>(main->bytes.size()));
+    if (!f) throw std::runtime_error("cannot write " + out_file);
+  }
+}
+
+}  // namespace vlhost::cli

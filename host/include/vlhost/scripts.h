@@ -1,0 +1,33 @@
+// Host scripts: the ones the host knows and a record of every start the plug-in asked for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fmx/types.h"
+
+namespace vlhost {
+
+struct ScriptRun {
+  std::string file;  // UTF-8, as the plug-in gave them
+  std::string script;
+  uint8_t control = 0;
+  std::string parameter;
+  fmx::errcode answer = 0;
+};
+
+constexpr fmx::errcode kUnknownScript = 104;
+
+// Makes a script known; a non-empty body is a calculation run at each start with the
+// parameter as Get ( ScriptParameter ).
+void define_script(const std::string& name, const std::string& body = {});
+// Starts a script as the start-script callback does: records it, answers 0 for a known
+// script and kUnknownScript otherwise.
+fmx::errcode start_script(const std::string& file, const std::string& script, uint8_t control,
+                          const std::string& parameter);
+std::vector<ScriptRun> started_scripts();
+// Forgets the known scripts and the record.
+void clear_scripts();
+
+}  // namespace vlhost

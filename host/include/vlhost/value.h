@@ -1,0 +1,54 @@
+// A host value owned by host-side code (evaluation results, values given to plug-in calls),
+// readable without going through the FM_* functions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fmx/types.h"
+
+namespace vlhost {
+
+namespace rt {
+struct DataObj;
+}
+
+struct StreamBytes {
+  std::string type;  // four bytes
+  std::string bytes;
+};
+
+class Value {
+ public:
+  Value();
+  ~Value();
+  Value(Value&&) noexcept;
+  Value& operator=(Value&&) noexcept;
+  Value(const Value&);
+  Value& operator=(const Value&);
+
+  static Value text(const std::string& utf8);
+  static Value number(const std::string& literal);  // keeps the text ("12.50")
+  static Value number(double value);
+  static Value boolean(bool value);
+  static Value container(const std::vector<StreamBytes>& streams);
+
+  int32_t native_type() const;
+  std::string text() const;  // UTF-8
+  std::u16string text16() const;
+  double number() const;
+  std::vector<StreamBytes> streams() const;
+
+  fmx::Data& data();  // the host object itself, for plug-in calls
+  const fmx::Data& data() const;
+  rt::DataObj& object() { return *d_; }
+  const rt::DataObj& object() const { return *d_; }
+
+ private:
+  std::unique_ptr<rt::DataObj> d_;
+};
+
+}  // namespace vlhost

@@ -1,0 +1,19 @@
+// Evaluating a parsed calculation.
+#pragma once
+
+#include "calc_parser.h"
+#include "objects.h"
+#include "vlhost/evaluator.h"
+
+namespace vlhost::rt {
+
+// A plug-in function answered a non-zero code.
+struct CallFailed {
+  fmx::errcode code;
+  std::string function;
+};
+
+// Throws CallFailed.
+DataObj evaluate_node(const Node& node, const EvalContext& context);
+
+}  // namespace vlhost::rt
