@@ -31,6 +31,15 @@ auto guarded(const char* function, fmx::status_t* st, Work&& work) noexcept
   if constexpr (!std::is_void_v<R>) return R{};
 }
 
+// The frame of the Delete functions: an injected failure is reported, but the object is
+// released all the same (the caller cannot do anything else with it, and nothing leaks).
+template <class Release>
+void guarded_release(const char* function, fmx::status_t* st, Release&& release) noexcept {
+  const fmx::status_t status = injected_status(function);
+  if (st) *st = status;
+  release();
+}
+
 // Thrown inside a guarded body for a plain host failure (status 2).
 struct HostFailure {};
 

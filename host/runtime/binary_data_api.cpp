@@ -29,7 +29,7 @@ fmx::BinaryData* FM_BinaryData_Constructor2(const fmx::BinaryData* source, fmx::
 }
 
 void FM_BinaryData_Delete(fmx::BinaryData* self, fmx::status_t* st) {
-  guarded(__func__, st, [&] { delete_handle<BinaryObj>(self); });
+  guarded_release(__func__, st, [&] { delete_handle<BinaryObj>(self); });
 }
 
 int32_t FM_BinaryData_GetCount(const fmx::BinaryData* self, fmx::status_t* st) {

@@ -20,7 +20,7 @@ fmx::Data* FM_Data_Constructor1(fmx::status_t* st) {
 }
 
 void FM_Data_Delete(fmx::Data* self, fmx::status_t* st) {
-  guarded(__func__, st, [&] { delete_handle<DataObj>(self); });
+  guarded_release(__func__, st, [&] { delete_handle<DataObj>(self); });
 }
 
 bool FM_Data_IsEmpty(const fmx::Data* self, fmx::status_t* st) {

@@ -21,7 +21,7 @@ fmx::DataVect* FM_DataVect_Constructor1(fmx::status_t* st) {
 }
 
 void FM_DataVect_Delete(fmx::DataVect* self, fmx::status_t* st) {
-  guarded(__func__, st, [&] { delete_handle<DataVectObj>(self); });
+  guarded_release(__func__, st, [&] { delete_handle<DataVectObj>(self); });
 }
 
 uint32_t FM_DataVect_Size(const fmx::DataVect* self, fmx::status_t* st) {

@@ -45,7 +45,7 @@ fmx::ExprEnv* FM_ExprEnv_Constructor1(fmx::status_t* st) {
 }
 
 void FM_ExprEnv_Delete(fmx::ExprEnv* self, fmx::status_t* st) {
-  guarded(__func__, st, [&] { delete_handle<EnvObj>(self); });
+  guarded_release(__func__, st, [&] { delete_handle<EnvObj>(self); });
 }
 
 fmx::errcode FM_ExprEnv_Evaluate(const fmx::ExprEnv* self, const fmx::Text* expression,

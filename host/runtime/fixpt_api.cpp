@@ -29,7 +29,7 @@ fmx::FixPt* FM_FixPt_Constructor1(int32_t value, int32_t precision, fmx::status_
 }
 
 void FM_FixPt_Delete(fmx::FixPt* self, fmx::status_t* st) {
-  guarded(__func__, st, [&] { delete_handle<NumberObj>(self); });
+  guarded_release(__func__, st, [&] { delete_handle<NumberObj>(self); });
 }
 
 void FM_FixPt_AssignInt(fmx::FixPt* self, int32_t value, fmx::status_t* st) {

@@ -11,7 +11,7 @@ fmx::Locale* FM_Locale_Constructor1(int32_t type, fmx::status_t* st) {
 }
 
 void FM_Locale_Delete(fmx::Locale* self, fmx::status_t* st) {
-  guarded(__func__, st, [&] { delete_handle<LocaleObj>(self); });
+  guarded_release(__func__, st, [&] { delete_handle<LocaleObj>(self); });
 }
 
 }  // extern "C"

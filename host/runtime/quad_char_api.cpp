@@ -20,7 +20,7 @@ fmx::QuadChar* FM_QuadChar_Constructor3(const fmx::QuadChar* source, fmx::status
 }
 
 void FM_QuadChar_Delete(fmx::QuadChar* self, fmx::status_t* st) {
-  guarded(__func__, st, [&] { delete_handle<QuadObj>(self); });
+  guarded_release(__func__, st, [&] { delete_handle<QuadObj>(self); });
 }
 
 void FM_QuadChar_Assign(fmx::QuadChar* self, const fmx::QuadChar* source, fmx::status_t* st) {

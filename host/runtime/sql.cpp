@@ -56,6 +56,11 @@ void append_units(std::u16string& out, const unsigned char* utf8, int bytes) {
                                                       static_cast<std::size_t>(bytes)));
 }
 
+// Whether SQL text holds more than separators and white space.
+bool has_statement(std::string_view rest) {
+  return rest.find_first_not_of(" \t\r\n;") != std::string_view::npos;
+}
+
 }  // namespace
 
 void open_current_database(const std::string& path) {
@@ -79,9 +84,12 @@ SqlResult execute_sql(const std::u16string& query, const std::u16string& file_na
   sqlite3* db = database_for(file_name);
   const std::string sql = utf16_to_utf8(query);
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
     return {kSqlError, {}};
   Statement statement(raw);
+  if (has_statement(std::string_view(tail, static_cast<std::size_t>(sql.c_str() + sql.size() - tail))))
+    return {kSqlError, {}};  // one statement per call
   if (!statement) return {0, {}};  // only white space or comments
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const DataObj& p = parameters[i];

@@ -53,7 +53,7 @@ fmx::Text* FM_Text_Constructor1(fmx::status_t* st) {
 }
 
 void FM_Text_Delete(fmx::Text* self, fmx::status_t* st) {
-  guarded(__func__, st, [&] { delete_handle<TextObj>(self); });
+  guarded_release(__func__, st, [&] { delete_handle<TextObj>(self); });
 }
 
 uint32_t FM_Text_GetSize(const fmx::Text* self, fmx::status_t* st) {
