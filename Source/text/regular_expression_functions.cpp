@@ -1,0 +1,35 @@
+#include "text/regular_expression_functions.h"
+
+#include "core/external_call.h"
+#include "core/parameters.h"
+#include "core/results.h"
+#include "text/regular_expression.h"
+#include "text/vectors.h"
+
+VL_EXTERNAL_FUNCTION(VL_RegularExpression) {
+  return run_external([&] {
+    // Substitution exactly when the replacement was passed, even as empty text.
+    const bool substitute = parameters.Size() == 4;
+    SetResult(RegularExpressionResult(ParameterAsUTF8String(parameters, 0),
+                                      ParameterAsUTF8String(parameters, 1),
+                                      ParameterAsUTF8String(parameters, 2),
+                                      ParameterAsUTF8String(parameters, 3), substitute),
+              result);
+  });
+}
+
+VL_EXTERNAL_FUNCTION(VL_VectorDotProduct) {
+  return run_external([&] {
+    SetResult(dot_product(ParameterAsVectorDouble(parameters, 0),
+                          ParameterAsVectorDouble(parameters, 1)),
+              result);
+  });
+}
+
+VL_EXTERNAL_FUNCTION(VL_Vector_EuclideanDistance) {
+  return run_external([&] {
+    SetResult(euclidean_distance(ParameterAsVectorDouble(parameters, 0),
+                                 ParameterAsVectorDouble(parameters, 1)),
+              result);
+  });
+}
