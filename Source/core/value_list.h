@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -71,57 +71,56 @@ class VLValueList {
 
   // The values without repeats, first spelling kept, joined with "\r".
   S unique() const {
-    auto seen = view_set(values.size());
+    key_table seen(case_sensitive);
     std::vector<const S*> kept;
-    for (const auto& v : values)
-      if (seen.insert(v).second) kept.push_back(&v);
+    vl_keys::for_each_hashed(seen, values, [&](const S& v, std::uint64_t h) {
+      if (seen.insert(v, h).second) kept.push_back(&v);
+    });
     return join(kept);
   }
 
   // The values (with their repeats) whose key is not a key of the filter; keys fold by this
   // list's flag.
   S filter_out(const VLValueList& filter) const {
-    auto filter_keys = view_set(filter.values.size());
-    for (const auto& v : filter.values) filter_keys.insert(v);
+    key_table filter_keys(case_sensitive);
+    vl_keys::for_each_hashed(filter_keys, filter.values,
+                             [&](const S& v, std::uint64_t h) { filter_keys.insert(v, h); });
     std::vector<const S*> kept;
-    for (const auto& v : values)
-      if (!filter_keys.count(v)) kept.push_back(&v);
+    vl_keys::for_each_hashed(filter_keys, values, [&](const S& v, std::uint64_t h) {
+      if (!filter_keys.contains(v, h)) kept.push_back(&v);
+    });
     return join(kept);
   }
 
   bool contains_duplicates() const {
-    auto seen = view_set(values.size());
-    for (const auto& v : values)
-      if (!seen.insert(v).second) return true;
-    return false;
+    key_table seen(case_sensitive);
+    bool repeated = false;
+    // Stops inserting at the first repeat.
+    vl_keys::for_each_hashed(seen, values, [&](const S& v, std::uint64_t h) {
+      repeated = repeated || !seen.insert(v, h).second;
+    });
+    return repeated;
   }
 
   // Bytewise or by parse_sort_number; descending reverses the order. Ties in either order.
   S sort(bool ascending, bool numeric) const {
-    std::vector<const S*> order;
-    order.reserve(values.size());
     if (numeric) {
       // Each value is read once, not at every comparison.
       std::vector<std::pair<long double, const S*>> keyed;
       keyed.reserve(values.size());
       for (const auto& v : values) keyed.emplace_back(parse_sort_number(v), &v);
-      auto by_number = [](const auto& a, const auto& b) { return a.first < b.first; };
-      if (ascending) {
-        std::sort(keyed.begin(), keyed.end(), by_number);
-      } else {
-        std::sort(keyed.rbegin(), keyed.rend(), by_number);
-      }
-      for (const auto& k : keyed) order.push_back(k.second);
-    } else {
-      for (const auto& v : values) order.push_back(&v);
-      auto by_text = [](const S* a, const S* b) { return *a < *b; };
-      if (ascending) {
-        std::sort(order.begin(), order.end(), by_text);
-      } else {
-        std::sort(order.rbegin(), order.rend(), by_text);
-      }
+      sort_by(keyed, ascending, [](const auto& a, const auto& b) { return a.first < b.first; });
+      return join_second(keyed);
     }
-    return join(order);
+    // The first bytes, big-endian in a word, decide most comparisons without touching the
+    // strings themselves.
+    std::vector<std::pair<std::uint64_t, const S*>> keyed;
+    keyed.reserve(values.size());
+    for (const auto& v : values) keyed.emplace_back(leading_units(v), &v);
+    sort_by(keyed, ascending, [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+    });
+    return join_second(keyed);
   }
 
   // true when a's number is less than b's.
@@ -133,11 +132,12 @@ class VLValueList {
   VLValueList times_duplicated(int64_t n) const {
     VLValueList found;
     if (n <= 0) return found;
-    std::unordered_map<std::basic_string_view<typename S::value_type>, int64_t> counts;
-    counts.reserve(values.size());
-    for (const auto& v : values) ++counts[v];
-    for (const auto& [value, count] : counts)
-      if (count == n) found.values.emplace_back(value);
+    key_table counts(true);
+    vl_keys::for_each_hashed(counts, values, [&](const S& v, std::uint64_t h) {
+      ++counts.count(counts.insert(v, h).first);
+    });
+    for (std::size_t id = 0; id < counts.size(); ++id)
+      if (counts.count(id) == static_cast<uint64_t>(n)) found.values.emplace_back(counts.key(id));
     std::sort(found.values.begin(), found.values.end());
     return found;
   }
@@ -146,9 +146,9 @@ class VLValueList {
   // without regard to ASCII case.
   void remove_prefix(const S& prefix) {
     if (prefix.empty()) return;
-    vl_keys::KeyEqual<typename S::value_type> folded{false};
     for (auto& v : values) {
-      if (v.size() >= prefix.size() && folded(view(v).substr(0, prefix.size()), prefix))
+      if (v.size() >= prefix.size() && vl_keys::same_key(view(v).substr(0, prefix.size()),
+                                                         view(prefix), false))
         v.erase(0, prefix.size());
     }
   }
@@ -157,9 +157,8 @@ class VLValueList {
   // case, ascending.
   VLValueList find(const S& text) const {
     VLValueList found;
-    vl_keys::KeyEqual<typename S::value_type> folded{false};
     for (std::size_t i = 0; i < values.size(); ++i) {
-      if (folded(values[i], text)) {
+      if (vl_keys::same_key(view(values[i]), view(text), false)) {
         auto digits = std::to_string(i + 1);
         found.values.emplace_back(digits.begin(), digits.end());
       }
@@ -175,15 +174,41 @@ class VLValueList {
 
  private:
   using view_type = std::basic_string_view<typename S::value_type>;
-  using view_set_type = std::unordered_set<view_type, vl_keys::KeyHash<typename S::value_type>,
-                                           vl_keys::KeyEqual<typename S::value_type>>;
+  using key_table = vl_keys::KeyTable<typename S::value_type>;
 
   static view_type view(const S& s) noexcept { return view_type(s); }
 
-  // A set of views into values, keyed the way this list compares.
-  view_set_type view_set(std::size_t expected) const {
-    return view_set_type(expected, vl_keys::KeyHash<typename S::value_type>{case_sensitive},
-                         vl_keys::KeyEqual<typename S::value_type>{case_sensitive});
+  // Ascending sorts by less; descending sorts so that the sequence read backwards is
+  // ascending.
+  template <class Keyed, class Less>
+  static void sort_by(Keyed& keyed, bool ascending, Less less) {
+    if (ascending) {
+      std::sort(keyed.begin(), keyed.end(), less);
+    } else {
+      std::sort(keyed.rbegin(), keyed.rend(), less);
+    }
+  }
+
+  // The first code units as one unsigned number that orders like the units themselves
+  // (shorter values padded with zero units; equal numbers fall back to the strings).
+  static std::uint64_t leading_units(const S& s) noexcept {
+    using unit = std::make_unsigned_t<typename S::value_type>;
+    constexpr std::size_t bits = 8 * sizeof(unit);
+    constexpr std::size_t count = bits >= 64 ? 1 : 64 / bits;
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      word <<= bits % 64;
+      if (i < s.size()) word |= static_cast<unit>(s[i]);
+    }
+    return word;
+  }
+
+  template <class Keyed>
+  static S join_second(const Keyed& keyed) {
+    std::vector<const S*> parts;
+    parts.reserve(keyed.size());
+    for (const auto& k : keyed) parts.push_back(k.second);
+    return join(parts);
   }
 
   static S join(const std::vector<const S*>& parts) {
