@@ -8,7 +8,7 @@ namespace {
 
 // Calculations started from inside plug-in calls, on this thread.
 thread_local int t_nesting = 0;
-constexpr int kMaxNesting = 64;
+constexpr int kMaxNesting = 16;
 
 struct NestingGuard {
   NestingGuard() { ++t_nesting; }

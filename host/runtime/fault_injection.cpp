@@ -9,7 +9,9 @@
 namespace vlhost {
 namespace {
 
-std::atomic<uint64_t> g_calls{0};
+// Per thread, so counting costs no shared write; libvlhost is linked, never dlopened, so
+// the initial-exec model holds.
+thread_local uint64_t t_calls __attribute__((tls_model("initial-exec"))) = 0;
 std::atomic<bool> g_armed{false};
 std::atomic<bool> g_fired{false};
 std::mutex g_rule_mutex;
@@ -35,12 +37,12 @@ void clear_call_failure() {
 
 bool call_failure_fired() { return g_fired; }
 
-uint64_t fm_call_count() { return g_calls.load(std::memory_order_relaxed); }
+uint64_t fm_call_count() { return t_calls; }
 
 namespace rt {
 
 fmx::status_t injected_status(const char* function) noexcept {
-  g_calls.fetch_add(1, std::memory_order_relaxed);
+  ++t_calls;
   if (!g_armed.load(std::memory_order_acquire)) return fmx::kStatusOk;
   std::lock_guard lock(g_rule_mutex);
   if (!g_armed) return fmx::kStatusOk;

@@ -54,7 +54,8 @@ uint64_t Host::init(const InitOptions& options) {
   fmx::store_field<uint64_t>(call_, fmx::call_field::kParameter2,
                              reinterpret_cast<uint64_t>(version_text_.c_str()));
   fmx::store_field<uint64_t>(call_, fmx::call_field::kParameter3, 0);
-  fmx::store_field<uint64_t>(call_, fmx::call_field::kResult, 0);
+  // Every bit set: an answer written into part of the field only does not read as 62.
+  fmx::store_field<uint64_t>(call_, fmx::call_field::kResult, ~uint64_t{0});
   send(fmx::kMessageInit);
   initialised_ = true;
   return fmx::load_field<uint64_t>(call_, fmx::call_field::kResult);

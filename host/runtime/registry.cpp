@@ -10,22 +10,35 @@
 namespace vlhost {
 namespace {
 
-std::u16string folded(std::u16string s) {
-  for (auto& u : s) u = rt::fold_case(u);
-  return s;
+// The lookup key of a name: folded, as UTF-8. ASCII names (all of them, in practice) are
+// folded in place without a conversion.
+std::string name_key(std::string_view utf8) {
+  std::string key(utf8);
+  bool ascii = true;
+  for (auto& c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  }
+  if (ascii) return key;
+  std::u16string units = rt::utf8_to_utf16(utf8);
+  for (auto& u : units) u = rt::fold_case(u);
+  return rt::utf16_to_utf8(units);
 }
 
 struct Registry {
   std::mutex mutex;
   std::vector<std::shared_ptr<const FunctionInfo>> functions;  // registration order
-  std::unordered_map<std::u16string, std::shared_ptr<const FunctionInfo>> by_name;
+  std::unordered_map<std::string, std::shared_ptr<const FunctionInfo>> by_name;
   std::vector<std::shared_ptr<const ScriptStepInfo>> steps;
   std::set<int16_t> refused;
 
   void reindex() {
     by_name.clear();
     // The first registration of a name answers to it.
-    for (const auto& f : functions) by_name.emplace(folded(rt::utf8_to_utf16(f->name)), f);
+    for (const auto& f : functions) by_name.emplace(name_key(f->name), f);
   }
 };
 
@@ -59,16 +72,16 @@ std::vector<ScriptStepInfo> registered_script_steps() {
   return out;
 }
 
-std::shared_ptr<const FunctionInfo> find_function(const std::u16string& name) {
+std::shared_ptr<const FunctionInfo> find_function(const std::string& name) {
   auto& r = registry();
-  const std::u16string key = folded(name);
+  const std::string key = name_key(name);
   std::lock_guard lock(r.mutex);
   const auto it = r.by_name.find(key);
   return it == r.by_name.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<const FunctionInfo> find_function(const std::string& name) {
-  return find_function(rt::utf8_to_utf16(name));
+std::shared_ptr<const FunctionInfo> find_function(const std::u16string& name) {
+  return find_function(rt::utf16_to_utf8(name));
 }
 
 std::shared_ptr<const FunctionInfo> find_function(const std::string& plugin_id, int16_t number) {
@@ -117,7 +130,7 @@ fmx::errcode add_function(FunctionInfo info) {
     return kRegistrationRefused;
   auto entry = std::make_shared<const FunctionInfo>(std::move(info));
   r.functions.push_back(entry);
-  r.by_name.emplace(folded(utf8_to_utf16(entry->name)), entry);
+  r.by_name.emplace(name_key(entry->name), entry);
   return 0;
 }
 

@@ -7,9 +7,10 @@
 namespace {
 
 fmx::ExternCallStruct* g_call = nullptr;
+thread_local fmx::errcode g_last_error = 0;
 
 constexpr int16_t kEcho = 1, kAdd = 2, kNumber = 3, kEval = 4, kFail = 5, kSql = 6, kScript = 7,
-                  kEnv = 8, kStep = 100;
+                  kEnv = 8, kContainer = 9, kLastError = 10, kStep = 100;
 
 void set_text(fmx::Data& result, const std::string& utf8) {
   fmx::TextUniquePtr t;
@@ -46,8 +47,43 @@ fmx::errcode eval(int16_t, const fmx::ExprEnv& env, const fmx::DataVect& args, f
   return env.Evaluate(args.AtAsText(0), result);
 }
 
+// Fails with the code given (default 7); the thread's last error becomes 1000 + code.
 fmx::errcode fail(int16_t, const fmx::ExprEnv&, const fmx::DataVect& args, fmx::Data&) {
-  return args.Size() > 0 ? static_cast<fmx::errcode>(args.AtAsNumber(0).AsLong()) : 7;
+  const auto code = args.Size() > 0 ? static_cast<fmx::errcode>(args.AtAsNumber(0).AsLong()) : 7;
+  g_last_error = static_cast<fmx::errcode>(1000 + code);
+  return code;
+}
+
+fmx::errcode last_error(int16_t, const fmx::ExprEnv&, const fmx::DataVect&, fmx::Data& result) {
+  fmx::FixPtUniquePtr n(g_last_error, 0);
+  result.SetAsNumber(*n);
+  return 0;
+}
+
+// TP_Container ( name ; content ; type ; width ; height ): a container of the content's text.
+fmx::errcode container(int16_t, const fmx::ExprEnv&, const fmx::DataVect& args, fmx::Data& result) {
+  fmx::BinaryDataUniquePtr b;
+  b->AddFNAMData(args.AtAsText(0));
+  if (args.Size() > 4) {
+    b->AddSIZEData(static_cast<int16_t>(args.AtAsNumber(3).AsLong()),
+                   static_cast<int16_t>(args.AtAsNumber(4).AsLong()));
+  }
+  std::string type = "FILE";
+  if (args.Size() > 2) {
+    char t[5] = {};
+    args.AtAsText(2).GetBytes(t, 5);
+    type = t;
+  }
+  type.resize(4, ' ');
+  const fmx::Text& content = args.AtAsText(1);
+  std::string bytes(content.GetSize() * 4 + 1, '\0');
+  content.GetBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, fmx::kSizeEnd,
+                   fmx::Text::kEncoding_UTF8);
+  bytes.resize(std::char_traits<char>::length(bytes.c_str()));
+  fmx::QuadCharUniquePtr q(type[0], type[1], type[2], type[3]);
+  b->Add(*q, static_cast<uint32_t>(bytes.size()), bytes.data());
+  result.SetBinaryData(*b);
+  return 0;
 }
 
 fmx::errcode sql(int16_t, const fmx::ExprEnv& env, const fmx::DataVect& args, fmx::Data& result) {
@@ -92,6 +128,8 @@ const Entry kEntries[] = {
     {kNumber, "TP_Number", 0, 0, 0, number},     {kEval, "TP_Eval", 1, 1, 0xFF00, eval},
     {kFail, "TP_Fail", 0, 1, 0xFF00, fail},      {kSql, "TP_SQL", 1, -1, 0xFF00, sql},
     {kScript, "TP_Script", 1, 2, 0xFF00, script}, {kEnv, "TP_Env", 0, 0, 0xFF00, env_ids},
+    {kContainer, "TP_Container", 2, 5, 0xFF00, container},
+    {kLastError, "VL_GetLastError", 0, 0, 0xFF00, last_error},
 };
 
 void init() {

@@ -13,7 +13,7 @@ using vlhost::find_function;
 
 TEST_F(LoadedPlugin, RegistersEveryFunctionWithItsForm) {
   const auto functions = vlhost::registered_functions();
-  ASSERT_EQ(functions.size(), 8u);
+  ASSERT_EQ(functions.size(), 10u);
   EXPECT_EQ(functions[0].name, "TP_Echo");
   EXPECT_EQ(functions[0].plugin_id, "TsTP");
   EXPECT_TRUE(functions[0].extended);
