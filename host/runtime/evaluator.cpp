@@ -24,7 +24,7 @@ Evaluation evaluate(std::u16string_view text, const EvalContext& context) {
     if (t_nesting > kMaxNesting)
       throw rt::ParseError{calc_code::kTooDeep, false, 1, "calculations nested too deeply"};
     const auto tokens = rt::tokenize(text);
-    if (tokens.size() == 1) throw rt::ParseError{calc_code::kSyntax, false, 1, "empty calculation"};
+    if (tokens.size() == 1) return e;  // nothing but blanks and comments: empty, no error
     const auto tree = rt::parse(tokens);
     e.value.object() = rt::evaluate_node(*tree, context);
   } catch (const rt::LexError& error) {

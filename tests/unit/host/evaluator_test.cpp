@@ -46,6 +46,8 @@ TEST_F(LoadedPlugin, EvaluatesTheCalculationSubset) {
       {"TP_Eval ( \"TP_Add ( 2 ; 2 ) & \\\"!\\\"\" )", "4!"},  // re-entrant
       {"Get ( ScriptParameter )", ""},
       {"get ( allowabortstate )", "1"},
+      {"", ""},  // an empty calculation is empty, not an error
+      {" /* only a comment */ ", ""},
   };
   for (const auto& c : cases) {
     const auto e = evaluate(std::string(c.calc));
@@ -66,7 +68,6 @@ TEST_F(LoadedPlugin, ErrorsCarryTheirPositionAndCallNothing) {
       {"1 /* open", EvalStatus::kSyntaxError, vlhost::calc_code::kSyntax, 3},
       {"(1", EvalStatus::kSyntaxError, vlhost::calc_code::kSyntax, 3},
       {"1 2", EvalStatus::kSyntaxError, vlhost::calc_code::kSyntax, 3},
-      {"", EvalStatus::kSyntaxError, vlhost::calc_code::kSyntax, 1},
       {"1 # 2", EvalStatus::kSyntaxError, vlhost::calc_code::kSyntax, 3},
       {"1 + Nope ( 2 )", EvalStatus::kUnknownFunction, vlhost::calc_code::kUnknownFunction, 5},
       {"Get ( Nothing )", EvalStatus::kUnknownFunction, vlhost::calc_code::kUnknownFunction, 7},

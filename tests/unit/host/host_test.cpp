@@ -74,6 +74,19 @@ TEST_F(LoadedPlugin, ScriptStepsRunOnTheCallingThread) {
   const auto step = vlhost::registered_script_steps().at(0);
   EXPECT_EQ(step.name, "TP_Step");
   EXPECT_EQ(step.definition, "<PluginStep></PluginStep>");
+
+  // Registering a step number again replaces it.
+  fmx::QuadCharUniquePtr id('T', 's', 'T', 'P');
+  fmx::TextUniquePtr name, definition, description;
+  name->Assign("TP_Step2");
+  EXPECT_EQ(fmx::ExprEnv::RegisterScriptStep(*id, 100, *name, *definition, *description, 0x7E,
+                                             step.function),
+            0);
+  ASSERT_EQ(vlhost::registered_script_steps().size(), 1u);
+  EXPECT_EQ(vlhost::registered_script_steps()[0].name, "TP_Step2");
+  EXPECT_EQ(vlhost::registered_script_steps()[0].flags, 0x7Eu);
+  EXPECT_EQ(fmx::ExprEnv::UnRegisterScriptStep(*id, 100), 0);
+  EXPECT_NE(fmx::ExprEnv::UnRegisterScriptStep(*id, 100), 0);
 }
 
 TEST_F(LoadedPlugin, CurrentEnvironmentKeepsWideIds) {
@@ -126,6 +139,17 @@ TEST(Host, SendsMessagesToALinkedEntryPoint) {
   }
   EXPECT_EQ(g_seen.last_message, fmx::kMessageShutdown);  // sent once by the destructor
   EXPECT_EQ(g_seen.messages, 4);
+}
+
+// Writes the init answer into the first byte of the result field only.
+void one_byte_answer(fmx::ExternCallStruct* call) {
+  if (fmx::load_field<uint8_t>(*call, fmx::call_field::kMessage) == fmx::kMessageInit)
+    fmx::store_field<uint8_t>(*call, fmx::call_field::kResult, 62);
+}
+
+TEST(Host, AnAnswerInPartOfTheResultFieldIsNotAccepted) {
+  vlhost::Host host(&one_byte_answer);
+  EXPECT_NE(host.init(), fmx::kInitAnswer);
 }
 
 TEST(Host, LoadFailuresThrow) {
