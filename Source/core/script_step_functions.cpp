@@ -1,0 +1,103 @@
+#include "core/script_step_functions.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "core/entry_point.h"
+#include "core/external_call.h"
+#include "core/host_bridge.h"
+#include "core/parameters.h"
+#include "core/results.h"
+#include "core/script_step_text.h"
+#include "core/script_variables.h"
+#include "core/value_list.h"
+
+thread_local std::map<int16_t, std::string> g_script_steps;
+
+namespace {
+
+fmx::QuadCharUniquePtr plugin_id() {
+  if (!g_vl_plugin) throw std::runtime_error("the plug-in is not initialised");
+  return g_vl_plugin->id();
+}
+
+int16_t step_number(const fmx::DataVect& parameters, uint32_t i) {
+  return static_cast<int16_t>(ParameterAsLong(parameters, i, 0));
+}
+
+// A parameter as it is filled into a step's calculation. Numbers, times and timestamps
+// keep their fractions (the number's text); dates and booleans are whole numbers.
+std::string step_value_text(const fmx::DataVect& parameters, uint32_t i) {
+  switch (parameters.At(i).GetNativeType()) {
+    case fmx::Data::kDTDate:
+    case fmx::Data::kDTBoolean:
+      return std::to_string(ParameterAsLong(parameters, i, 0));
+    default:
+      return ParameterAsUTF8String(parameters, i);
+  }
+}
+
+}  // namespace
+
+VL_EXTERNAL_FUNCTION(VL_ScriptStepInstall) {
+  (void)function_id;
+  (void)environment;
+  (void)result;
+  return run_external([&]() -> fmx::errcode {
+    auto name = text_parameter(parameters, 0);
+    auto definition = text_parameter(parameters, 1);
+    auto description = text_parameter(parameters, 3);
+    const int16_t step = step_number(parameters, 2);
+    const fmx::errcode code =
+        fmx::ExprEnv::RegisterScriptStep(*plugin_id(), step, *name, *definition, *description,
+                                         kScriptStepFlags, VL_ScriptStepPerform);
+    if (code == 0) g_script_steps[step] = ParameterAsUTF8String(parameters, 4);
+    return code;
+  });
+}
+
+VL_EXTERNAL_FUNCTION(VL_ScriptStepRemove) {
+  (void)function_id;
+  (void)environment;
+  (void)result;
+  return run_external([&]() -> fmx::errcode {
+    const int16_t step = step_number(parameters, 0);
+    const fmx::errcode code = fmx::ExprEnv::UnRegisterScriptStep(*plugin_id(), step);
+    if (code == 0) g_script_steps.erase(step);
+    return code;
+  });
+}
+
+VL_EXTERNAL_FUNCTION(VL_ScriptStepPerform) {
+  return run_external([&]() -> fmx::errcode {
+    const std::string calculation = g_script_steps[function_id];
+    const uint32_t count = parameters.Size();
+    std::vector<std::string> values;
+    values.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) values.push_back(step_value_text(parameters, i));
+    auto text = make_text(fill_step_placeholders(calculation, values));
+    return environment.Evaluate(*text, result);
+  });
+}
+
+VL_EXTERNAL_FUNCTION(VL_ExtractScriptVariables) {
+  (void)function_id;
+  (void)environment;
+  return run_external([&] {
+    const std::wstring text = ParameterAsWideString(parameters, 0);
+    const std::wstring starters = ParameterAsWideString(parameters, 1, L"$");
+    VLWideList found;
+    found.case_sensitive = true;
+    VLWideList::key_set seen;
+    scan_script_variables(text, starters, [&](std::wstring_view name) {
+      std::wstring value(name);
+      if (found.insert_unique(value, seen)) found.values.push_back(std::move(value));
+    });
+    std::wstring joined;
+    for (const auto& name : found.values) {
+      if (!joined.empty()) joined += L'\r';  // a name is never empty: it holds its starter
+      joined += name;
+    }
+    SetResult(joined, result);
+  });
+}

@@ -1,0 +1,28 @@
+#include "core/script_step_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StepPlaceholders, CountFromZero) {
+  EXPECT_EQ(step_placeholder(0), "###0###");
+  EXPECT_EQ(step_placeholder(10), "###10###");
+}
+
+TEST(StepPlaceholders, EachParameterFillsOnlyItsOwnPlaceholder) {
+  std::vector<std::string> values;
+  for (int i = 0; i < 11; ++i) values.push_back("v" + std::to_string(i));
+  EXPECT_EQ(fill_step_placeholders("###1### & ###10### & ###1###", values), "v1 & v10 & v1");
+}
+
+TEST(StepPlaceholders, AreReplacedPassByPass) {
+  // A value is not searched by its own pass, but later passes do search it.
+  EXPECT_EQ(fill_step_placeholders("###0###", {"###0###"}), "###0###");
+  EXPECT_EQ(fill_step_placeholders("###0### + ###1###", {"###1###", "2"}), "2 + 2");
+  EXPECT_EQ(fill_step_placeholders("###1### + ###0###", {"0", "###0###"}), "###0### + 0");
+  EXPECT_EQ(fill_step_placeholders("###0######0###", {"#"}), "##");
+  EXPECT_EQ(fill_step_placeholders("no placeholder", {"x"}), "no placeholder");
+  EXPECT_EQ(fill_step_placeholders("###2###", {"a", "b"}), "###2###");
+}
+
+}  // namespace

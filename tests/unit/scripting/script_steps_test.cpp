@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/host_bridge.h"
+#include "core/script_step_functions.h"
+#include "support/plugin_call.h"
+#include "vlhost/calls.h"
+#include "vlhost/registry.h"
+
+namespace {
+
+using vltest::call;
+
+constexpr int16_t kStep = 5;
+
+// A host value of the given native type holding the text.
+vlhost::Value typed(fmx::Data::DataType type, const std::string& text) {
+  vlhost::Value value = vlhost::Value::text(text);
+  fmx::LocaleUniquePtr locale;
+  value.data().SetAsText(*make_text(text), *locale, type);
+  return value;
+}
+
+class ScriptSteps : public ::testing::Test {
+ protected:
+  void SetUp() override { g_script_steps.clear(); }
+  void TearDown() override {
+    for (auto step : {kStep, int16_t(6)}) call(VL_ScriptStepRemove, 851, {vltest::number(step)});
+    g_script_steps.clear();
+  }
+  static vltest::Result install(int16_t step, const std::string& calculation) {
+    return call(VL_ScriptStepInstall, 850,
+                {"Step name", "<Parameter/>", vltest::number(step), "What it does",
+                 vltest::text(calculation)});
+  }
+  static vlhost::CallOutcome perform(int16_t step, const std::vector<vlhost::Value>& args) {
+    return vlhost::perform_script_step("OvVL", step, args);
+  }
+  vltest::PluginSession session_;
+};
+
+TEST_F(ScriptSteps, InstallRegistersWithTheHostAndKeepsTheCalculation) {
+  auto r = install(kStep, "###0### & \"-\" & ###1###");
+  EXPECT_EQ(r.code, 0);
+  auto info = vlhost::find_script_step("OvVL", kStep);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->name, "Step name");
+  EXPECT_EQ(info->definition, "<Parameter/>");
+  EXPECT_EQ(info->description, "What it does");
+  EXPECT_EQ(info->flags, 126u);
+  EXPECT_EQ(g_script_steps.at(kStep), "###0### & \"-\" & ###1###");
+
+  auto outcome = perform(kStep, {vlhost::Value::text("a"), vlhost::Value::number("2.50")});
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_EQ(outcome.result.text(), "a-2.50");
+
+  // Installing the number again replaces the calculation.
+  install(kStep, "\"new\"");
+  EXPECT_EQ(perform(kStep, {}).result.text(), "new");
+}
+
+TEST_F(ScriptSteps, ParametersAreFilledByType) {
+  install(kStep, "\"\" & ###0### & \"|\" & ###1### & \"|\" & ###2### & \"|\" & ###3### & "
+                 "\"|\" & ###4### & \"|\" & ###5###");
+  auto outcome = perform(kStep, {
+                                    vlhost::Value::number("12.75"),
+                                    typed(fmx::Data::kDTTime, "37815.5"),
+                                    typed(fmx::Data::kDTTimeStamp, "63000000000.25"),
+                                    typed(fmx::Data::kDTDate, "738000.9"),
+                                    vlhost::Value::boolean(true),
+                                    vlhost::Value::text("\"t\""),
+                                });
+  EXPECT_EQ(outcome.code, 0);
+  // Numbers, times and timestamps keep their fractions; dates and booleans are whole.
+  EXPECT_EQ(outcome.result.text(), "12.75|37815.5|63000000000.25|738000|1|t");
+}
+
+TEST_F(ScriptSteps, PlaceholdersOfOneAndTenAreTold) {
+  install(kStep, "###1### & \",\" & ###10###");
+  std::vector<vlhost::Value> args;
+  for (int i = 0; i < 11; ++i) args.push_back(vlhost::Value::text("\"p" + std::to_string(i) + "\""));
+  EXPECT_EQ(perform(kStep, args).result.text(), "p1,p10");
+}
+
+TEST_F(ScriptSteps, AStepNeverInstalledEvaluatesEmptyText) {
+  auto r = call(VL_ScriptStepPerform, 77, {"ignored"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.text, "");
+  ASSERT_EQ(g_script_steps.count(77), 1u);
+  EXPECT_EQ(g_script_steps.at(77), "");
+}
+
+TEST_F(ScriptSteps, TheEvaluationCodeIsTheError) {
+  install(kStep, "1 +");
+  auto outcome = perform(kStep, {});
+  EXPECT_NE(outcome.code, 0);
+}
+
+TEST_F(ScriptSteps, RemoveForgetsTheStep) {
+  install(kStep, "1");
+  auto r = call(VL_ScriptStepRemove, 851, {vltest::number(kStep)});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(vlhost::find_script_step("OvVL", kStep));
+  EXPECT_EQ(g_script_steps.count(kStep), 0u);
+  // Removing it again: the host's code is the error.
+  r = call(VL_ScriptStepRemove, 851, {vltest::number(kStep)});
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.last_error, vlhost::kNotRegistered);
+}
+
+TEST_F(ScriptSteps, ARefusedRegistrationStoresNothing) {
+  vlhost::refuse_registration(6);
+  auto r = install(6, "1");
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.last_error, vlhost::kRegistrationRefused);
+  EXPECT_EQ(g_script_steps.count(6), 0u);
+  vlhost::clear_registry();
+}
+
+TEST_F(ScriptSteps, StepsBelongToTheirThread) {
+  install(kStep, "\"here\"");
+  std::string elsewhere = "unset";
+  std::thread([&] { elsewhere = perform(kStep, {}).result.text(); }).join();
+  EXPECT_EQ(elsewhere, "");
+  EXPECT_EQ(perform(kStep, {}).result.text(), "here");
+}
+
+TEST(ExtractScriptVariables, ListsEachNameOnceInOrder) {
+  vltest::PluginSession session;
+  struct Case {
+    std::vector<vltest::Arg> args;
+    std::string names;
+  } cases[] = {
+      {{"Let ( [ $a = 1 ; $$b = $a ; $A = \"$q\" ] ; $a + $b )"}, "$a\r$$b\r$A\r$b"},
+      {{"$x & @y", "@"}, "@y"},
+      {{"$x & @y", "$@"}, "$x\r@y"},
+      {{"$x & @y", ""}, ""},
+      {{"/* $c */ $d // $e\r$f"}, "$d\r$f"},
+      {{"caf\xC3\xA9 $\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80$z"}, "$\xC3\xA9t\xC3\xA9"},
+      {{""}, ""},
+  };
+  for (auto& c : cases) {
+    auto r = call(VL_ExtractScriptVariables, 116, c.args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.text, c.names);
+  }
+}
+
+}  // namespace
