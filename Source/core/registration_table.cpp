@@ -1,6 +1,9 @@
 #include "core/registration_table.h"
 
+#include "core/javascript_functions.h"
 #include "core/not_implemented.h"
+#include "core/script_functions.h"
+#include "core/script_step_functions.h"
 #include "core/time_functions.h"
 #include "core/version_functions.h"
 #include "text/regular_expression_functions.h"
@@ -25,8 +28,8 @@ const RegistrationRow kRegistrationTable[] = {
     // {160, VL_PreferenceSet, 2, 3, true},
     // {161, VL_Preference, 1, 2, true},
     // {162, VL_Preference, 1, 2, true},
-    // {600, VL_EvaluateJavaScript, 1, 1, true},
-    // {150, VL_ScriptExecute, 1, 3, true},
+    {600, VL_EvaluateJavaScript, 1, 1, true},
+    {150, VL_ScriptExecute, 1, 3, true},
     {137, VL_NotImplemented, 0, 0, true},
     {104, VL_NotImplemented, 0, 0, false},
     {112, VL_NotImplemented, 1, 2, false},
@@ -63,12 +66,12 @@ const RegistrationRow kRegistrationTable[] = {
     // {212, VL_SplitVLFileNodes, 1, 1, false},
     // {213, VL_XMLValidate, 2, 2, true},
     // {214, VL_XML_Canonical, 1, 1, true},
-    // {116, VL_ExtractScriptVariables, 1, 2, false},
+    {116, VL_ExtractScriptVariables, 1, 2, false},
     {1001, VL_NumericConstants, 0, 0, true},
     {1002, VL_NumericConstants, 0, 0, true},
     {1003, VL_NumericConstants, 0, 0, true},
     {1120, VL_NotImplemented, 1, 2, false},
-    // {151, VL_FileMakerSQL, 1, 4, true},
+    {151, VL_FileMakerSQL, 1, 4, true},
     // {250, VL_ContainerIsCompressed, 1, 1, true},
     // {251, VL_ContainerCompress, 1, 2, true},
     // {252, VL_ContainerUncompress, 1, 2, true},
@@ -153,9 +156,9 @@ const RegistrationRow kRegistrationTable[] = {
     // {750, VL_PDFAppend, 2, 3, true},
     // {751, VL_PDFPageCount, 1, 1, true},
     // {752, VL_PDFGetPages, 3, 4, true},
-    // {850, VL_ScriptStepInstall, 5, 5, true, HostNeed::kScriptSteps},
-    // {851, VL_ScriptStepRemove, 1, 1, true, HostNeed::kScriptSteps},
-    // {852, VL_ScriptStepPerform, 1, 1, true, HostNeed::kScriptSteps},
+    {850, VL_ScriptStepInstall, 5, 5, true, HostNeed::kScriptSteps},
+    {851, VL_ScriptStepRemove, 1, 1, true, HostNeed::kScriptSteps},
+    {852, VL_ScriptStepPerform, 1, 1, true, HostNeed::kScriptSteps},
     {850, VL_NotImplemented, 5, 5, false, HostNeed::kNoScriptSteps},
     {851, VL_NotImplemented, 1, 1, false, HostNeed::kNoScriptSteps},
     {852, VL_NotImplemented, 1, 1, false, HostNeed::kNoScriptSteps},
