@@ -61,7 +61,7 @@ TEST_F(FileMakerSQL, AnswersRowsAndColumnsWithTheGivenSeparators) {
   EXPECT_EQ(call(VL_FileMakerSQL, 151, {query, ";", "|"}).text, "1;a|2;");
   // Only the first unit of a separator counts; an empty one is the unit 0.
   EXPECT_EQ(call(VL_FileMakerSQL, 151, {query, ",,", "||"}).text, "1,a|2,");
-  EXPECT_EQ(call(VL_FileMakerSQL, 151, {query, ""}).text, std::string("1\0a\r2\0", 7));
+  EXPECT_EQ(call(VL_FileMakerSQL, 151, {query, ""}).text, std::string("1\0a\r2\0", 6));
 }
 
 TEST_F(FileMakerSQL, AFailingQueryAnswersTheHostCode) {

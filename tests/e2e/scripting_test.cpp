@@ -1,0 +1,94 @@
+// Scripts, SQL, script steps and JavaScript through the command line and the built plug-in.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+struct Run {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs build/bin/vlhost with the arguments (fixed by the tests).
+Run vlhost(const std::vector<std::string>& args) {
+  const fs::path err_file = fs::temp_directory_path() / fs::unique_path("vl-e2e-%%%%%%%%");
+  std::string command = quoted(std::string(VL_BUILD_DIR) + "/bin/vlhost");
+  for (const auto& a : args) command += " " + quoted(a);
+  command += " 2>" + quoted(err_file.string());
+  Run run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    run.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(err_file.string());
+  run.err.assign(std::istreambuf_iterator<char>(err), {});
+  fs::remove(err_file);
+  return run;
+}
+
+TEST(ScriptingThroughVlhost, SqlReachesTheDatabaseFile) {
+  const fs::path db = fs::temp_directory_path() / fs::unique_path("vl-e2e-%%%%%%%%.db");
+  // A leading blank keeps the CREATE from being deferred to an idle message.
+  auto r = vlhost({"--db", db.string(), "VL_FileMakerSQL ( \" CREATE TABLE t (a, b)\" )",
+                   "VL_FileMakerSQL ( \"INSERT INTO t VALUES (1, 'x'), (2, NULL)\" )"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = vlhost({"--db", db.string(), "VL_FileMakerSQL ( \"SELECT * FROM t\" ; \",\" )",
+              "VL_FileMakerSQL ( \"SELECT 1\" )", "VL_FileMakerSQL ( \"SELECT nothing FROM t\" )"});
+  EXPECT_EQ(r.out, "1,x\n2,\n1\n");
+  EXPECT_EQ(r.err, "error: 8310\n");
+  EXPECT_EQ(r.status, 1);
+  fs::remove(db);
+}
+
+TEST(ScriptingThroughVlhost, ScriptsStartWithTheirParameter) {
+  auto r = vlhost({"--script", "S=\"got \" & Get ( ScriptParameter )",
+                   "VL_ScriptExecute ( \"S\" ; \"\" ; \"p\" )", "VL_ScriptExecute ( \"Nope\" )"});
+  EXPECT_EQ(r.out, "0\n");
+  EXPECT_EQ(r.err, "error: 104\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(ScriptingThroughVlhost, JavaScriptAnswersTextAndReachesTheHost) {
+  auto r = vlhost({"--script", "S=1",
+                   "VL_EvaluateJavaScript ( \"1+2\" )",
+                   "VL_EvaluateJavaScript ( \"throw new Error('x')\" )",
+                   "VL_EvaluateJavaScript ( \"VL_Evaluate_FileMaker_Calculation('2 * 21') + "
+                   "VL_ScriptExecute('S', '', '')\" )",
+                   "VL_EvaluateJavaScript ( \"'\\\\uD83D\\\\uDE00'\" )"});
+  EXPECT_EQ(r.out, "3\nError: x\n420\n\xF0\x9F\x98\x80\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(ScriptingThroughVlhost, ScriptStepsAndVariables) {
+  auto r = vlhost({"VL_ScriptStepInstall ( \"Double\" ; \"\" ; 852 ; \"\" ; \"###0### * 2\" )",
+                   "VL_ScriptStepPerform ( 2.25 )",
+                   "VL_ExtractScriptVariables ( \"$a & \\\"$b\\\" & $c & $a\" )"});
+  EXPECT_EQ(r.out, "\n4.5\n$a\n$c\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = vlhost({"--interface", "56", "VL_ScriptStepRemove ( 1 )"});
+  EXPECT_EQ(r.err, "error: 3\n");
+}
+
+}  // namespace
