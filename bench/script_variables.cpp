@@ -5,6 +5,7 @@
 
 #include "core/script_step_functions.h"
 #include "core/script_variables.h"
+#include "core/value_list.h"
 #include "ratio_report.h"
 #include "support/plugin_call.h"
 
@@ -41,6 +42,17 @@ void scan_only(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The plug-in's own work without the host: scan, then drop repeats.
+void scan_unique(benchmark::State& state) {
+  const std::wstring text = wide(calculation());
+  for (auto _ : state) {
+    VLWideList found;
+    scan_script_variables(text, L"$", [&](std::wstring_view n) { found.values.emplace_back(n); });
+    benchmark::DoNotOptimize(found.unique());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 // The reference: one pass that cuts a name at each "$" up to the next blank.
 void one_scan(benchmark::State& state) {
   const std::wstring text = wide(calculation());
@@ -60,9 +72,12 @@ void one_scan(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   const auto ms = benchmark::kMillisecond;
-  // The whole function (host texts in and out, repeats dropped), then the scanner alone.
+  // The whole function (host texts in and out, repeats dropped), its work without the host,
+  // then the scanner alone.
   benchmark::RegisterBenchmark("ExtractScriptVariables/velmora", velmora)->Unit(ms);
   benchmark::RegisterBenchmark("ExtractScriptVariables/one_scan", one_scan)->Unit(ms);
+  benchmark::RegisterBenchmark("ScanUnique/velmora", scan_unique)->Unit(ms);
+  benchmark::RegisterBenchmark("ScanUnique/one_scan", one_scan)->Unit(ms);
   benchmark::RegisterBenchmark("ScanOnly/velmora", scan_only)->Unit(ms);
   benchmark::RegisterBenchmark("ScanOnly/one_scan", one_scan)->Unit(ms);
   return bench_ratio::run(argc, argv);

@@ -86,18 +86,11 @@ VL_EXTERNAL_FUNCTION(VL_ExtractScriptVariables) {
   return run_external([&] {
     const std::wstring text = ParameterAsWideString(parameters, 0);
     const std::wstring starters = ParameterAsWideString(parameters, 1, L"$");
+    // Every name found, repeats included; unique() keeps each first appearance.
     VLWideList found;
     found.case_sensitive = true;
-    VLWideList::key_set seen;
-    scan_script_variables(text, starters, [&](std::wstring_view name) {
-      std::wstring value(name);
-      if (found.insert_unique(value, seen)) found.values.push_back(std::move(value));
-    });
-    std::wstring joined;
-    for (const auto& name : found.values) {
-      if (!joined.empty()) joined += L'\r';  // a name is never empty: it holds its starter
-      joined += name;
-    }
-    SetResult(joined, result);
+    scan_script_variables(text, starters,
+                          [&](std::wstring_view name) { found.values.emplace_back(name); });
+    SetResult(found.unique(), result);
   });
 }
