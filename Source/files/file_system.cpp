@@ -1,0 +1,250 @@
+#include "files/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <boost/filesystem/directory.hpp>
+#include <boost/filesystem/exception.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include "core/errors.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Closes a descriptor unless it was handed back; its close result is checked by the writer.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const noexcept { return fd_; }
+  int release() noexcept { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+fmx::errcode errno_code() noexcept {
+  return static_cast<fmx::errcode>(errno != 0 ? errno : EIO);
+}
+
+fs::filesystem_error file_system_error(const char* what, const fs::path& p, int error) {
+  return fs::filesystem_error(what, p, boost::system::error_code(error, boost::system::system_category()));
+}
+
+// A folder's identity: the device and inode it lives on, so a folder reached again through a
+// link is recognised.
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+FolderId folder_id(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) throw file_system_error("stat", p, errno);
+  return {st.st_dev, st.st_ino};
+}
+
+bool is_on_path(const std::vector<FolderId>& ancestors, const FolderId& id) {
+  return std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end();
+}
+
+// Whether `inner` is `outer` or lies below it (both canonical, compared by component).
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+void copy_entry(const fs::path& from, const fs::path& to, std::vector<FolderId>& ancestors) {
+  auto st = fs::status(from);
+  if (!fs::is_directory(st)) {
+    // Opening a pipe or socket would wait for a writer without end; refuse it with the code
+    // copy_file gives other sources that are no regular file.
+    if (st.type() == fs::fifo_file || st.type() == fs::socket_file)
+      throw file_system_error("copy_file", from, ENOSYS);
+    fs::copy_file(from, to, fs::copy_options::none);
+    return;
+  }
+  auto id = folder_id(from);
+  if (is_on_path(ancestors, id)) {
+    // A link back to a folder being copied: copy the link itself so the copy ends.
+    fs::copy_symlink(from, to);
+    return;
+  }
+  // create_directory answers false for an existing target; a copy never merges.
+  if (!fs::create_directory(to, from)) throw file_system_error("create_directory", to, EEXIST);
+  ancestors.push_back(id);
+  for (fs::directory_iterator it(from), end; it != end; ++it)
+    copy_entry(it->path(), to / it->path().filename(), ancestors);
+  ancestors.pop_back();
+}
+
+void append_utf32(std::wstring& out, const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    unsigned c = *p;
+    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || end - p <= extra) {
+      out.push_back(L'\uFFFD');
+      ++p;
+      continue;
+    }
+    unsigned cp = extra == 0 ? c : c & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if ((p[k] & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    static constexpr unsigned kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(L'\uFFFD');
+      ++p;
+      continue;
+    }
+    out.push_back(static_cast<wchar_t>(cp));
+    p += extra + 1;
+  }
+}
+
+// Calls `use` with the path of every entry below the folder that passes the filters.
+template <class Use>
+void for_each_listed_entry(const fs::path& folder, int64_t type_filter, bool recurse,
+                           bool include_hidden, Use&& use) {
+  try {
+    fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink);
+    // Folders on the current path, by depth: the listed folder, then each folder entered.
+    std::vector<FolderId> on_path{folder_id(folder)};
+    for (fs::recursive_directory_iterator end; it != end; ++it) {
+      // An entry whose type cannot be read (a dangling or self-referring link) is no folder.
+      boost::system::error_code ec;
+      bool is_folder = fs::is_directory(it->status(ec));
+      if (is_folder) {
+        if (!recurse) {
+          it.disable_recursion_pending();
+        } else {
+          auto id = folder_id(it->path());
+          on_path.resize(static_cast<std::size_t>(it.depth()) + 1);
+          if (is_on_path(on_path, id))
+            it.disable_recursion_pending();
+          else
+            on_path.push_back(id);
+        }
+      }
+      bool wanted = type_filter == vl_files::kListEverything ||
+                    (is_folder && type_filter == vl_files::kListFolders) ||
+                    (!is_folder && type_filter == vl_files::kListFiles);
+      if (!wanted) continue;
+      if (!include_hidden && Poco::File(it->path().string()).isHidden()) continue;
+      use(it->path());
+    }
+  } catch (const fs::filesystem_error& e) {
+    throw VLPlugin_Exception(e.code().value());
+  } catch (const Poco::Exception& e) {
+    throw VLPlugin_Exception(e.code());
+  }
+}
+
+}  // namespace
+
+fmx::errcode write_to_file(const fs::path& path, const std::vector<char>& bytes,
+                           std::ios_base::openmode mode) {
+  try {
+    auto parent = path.parent_path();
+    if (parent.empty()) return EINVAL;
+    boost::system::error_code ec;
+    auto st = fs::status(parent, ec);
+    if (ec || st.type() == fs::file_not_found) fs::create_directories(parent);
+  } catch (const fs::filesystem_error& e) {
+    return static_cast<fmx::errcode>(e.code().value());
+  }
+
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | ((mode & std::ios_base::app) ? O_APPEND : O_TRUNC);
+  // Opened without waiting, so a pipe with no reader fails at once instead of holding the
+  // host's thread; writes then block as usual.
+  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK, 0666));
+  if (fd.get() < 0) return errno_code();
+  int status_flags = ::fcntl(fd.get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) < 0)
+    return errno_code();
+
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd.get(), p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno_code();
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd.release()) != 0) return errno_code();
+  return 0;
+}
+
+std::unique_ptr<VLPathList> list_files_in_directory(const fs::path& folder, int64_t type_filter,
+                                                    bool recurse, bool include_hidden) {
+  auto list = std::make_unique<VLPathList>();
+  for_each_listed_entry(folder, type_filter, recurse, include_hidden,
+                        [&list](const fs::path& p) { list->push_back(path_as_wide(p)); });
+  return list;
+}
+
+void strip_folder_prefix(VLPathList& list, const std::wstring& folder) {
+  if (folder.empty()) return;
+  for (auto& entry : list) {
+    if (entry.size() >= folder.size() && entry.compare(0, folder.size(), folder) == 0)
+      entry.erase(0, folder.size());
+  }
+}
+
+bool recursive_directory_copy(const fs::path& from, const fs::path& to) {
+  if (fs::is_directory(fs::status(from))) {
+    if (lies_within(fs::weakly_canonical(to), fs::canonical(from)))
+      throw file_system_error("recursive_directory_copy", to, EINVAL);
+  }
+  std::vector<FolderId> ancestors;
+  copy_entry(from, to, ancestors);
+  return true;
+}
+
+uint64_t file_or_directory_size(const fs::path& path) {
+  uint64_t total = 0;
+  auto add = [&total](const fs::path& item) {
+    if (fs::is_symlink(fs::symlink_status(item))) {
+      struct stat st {};
+      total += ::lstat(item.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    } else {
+      total += fs::file_size(item);
+    }
+  };
+  if (fs::is_directory(fs::status(path)))
+    for_each_listed_entry(path, vl_files::kListFiles, true, true, add);
+  else
+    add(path);
+  return total;
+}
+
+std::wstring path_as_wide(const fs::path& path) {
+  std::wstring out;
+  out.reserve(path.native().size());
+  append_utf32(out, path.native());
+  return out;
+}

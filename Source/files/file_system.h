@@ -1,0 +1,57 @@
+// The plug-in's file-system layer: writing a byte buffer to a file, listing, copying and
+// sizing folders. Error numbers are the platform's errno values.
+#pragma once
+
+#include <cstdint>
+#include <ios>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/path.hpp>
+
+#include "fmx/types.h"
+
+namespace vl_files {
+// The write modes callers use; output is always added.
+constexpr std::ios_base::openmode kReplaceMode = std::ios_base::binary | std::ios_base::ate;
+constexpr std::ios_base::openmode kAppendMode = std::ios_base::app;
+constexpr std::ios_base::openmode kTruncateMode = std::ios_base::trunc;
+
+// Entry types of a listing.
+constexpr int64_t kListEverything = 0;
+constexpr int64_t kListFiles = 1;
+constexpr int64_t kListFolders = 2;
+}  // namespace vl_files
+
+using VLPathList = std::vector<std::wstring>;
+
+// Writes the bytes to the file, creating missing parent folders. 0 on success, otherwise
+// the error number. A path without a folder part is never written (22). File errors are
+// answered, never thrown.
+fmx::errcode write_to_file(const boost::filesystem::path& path, const std::vector<char>& bytes,
+                           std::ios_base::openmode mode);
+
+// Full paths of the entries below the folder (depth first, a folder before its contents),
+// folder links followed. A folder link that leads back to a folder on the current path is
+// listed but not entered. Raises VLPlugin_Exception with the file-system error's number.
+std::unique_ptr<VLPathList> list_files_in_directory(const boost::filesystem::path& folder,
+                                                    int64_t type_filter, bool recurse,
+                                                    bool include_hidden);
+
+// Removes the folder text from the front of every listed path that begins with it.
+void strip_folder_prefix(VLPathList& list, const std::wstring& folder);
+
+// Copies a file, or a folder with everything below it; an existing target fails with 17.
+// A folder is never copied into its own subtree (22, nothing written). Raises the
+// file-system error of the first step that fails; earlier copies stay.
+bool recursive_directory_copy(const boost::filesystem::path& from,
+                              const boost::filesystem::path& to);
+
+// A file's size, or the summed sizes of every non-folder entry below a folder (a link
+// counts its own size).
+uint64_t file_or_directory_size(const boost::filesystem::path& path);
+
+// The path's bytes (UTF-8 on this platform) as wide characters; a byte that is not part of
+// a UTF-8 sequence becomes U+FFFD.
+std::wstring path_as_wide(const boost::filesystem::path& path);

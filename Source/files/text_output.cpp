@@ -1,0 +1,55 @@
+#include "files/text_output.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "core/errors.h"
+
+namespace {
+
+struct IconvCloser {
+  void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
+};
+using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
+
+IconvHandle open_conversion(const std::string& to, const std::string& from) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw VLPlugin_Exception(errno);
+  return IconvHandle(cd);
+}
+
+}  // namespace
+
+std::vector<char> EncodeTextFromUTF8(const std::string& text, const std::string& to) {
+  auto cd = open_conversion(to, "UTF-8");
+  std::vector<char> out(text.size() + text.size() / 2 + 16);
+  char* in = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  std::size_t used = 0;
+  // The last round, with no input, writes any closing shift sequence.
+  for (bool flushing = false;;) {
+    char* dst = out.data() + used;
+    std::size_t dst_left = out.size() - used;
+    std::size_t rc = flushing ? iconv(cd.get(), nullptr, nullptr, &dst, &dst_left)
+                              : iconv(cd.get(), &in, &in_left, &dst, &dst_left);
+    used = out.size() - dst_left;
+    if (rc != static_cast<std::size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;
+      continue;
+    }
+    if (errno != E2BIG) throw VLPlugin_Exception(errno);
+    out.resize(out.size() * 2);
+  }
+  out.resize(used);
+  return out;
+}
+
+int TestTextEncoding(const std::string& name) noexcept {
+  iconv_t cd = iconv_open(name.c_str(), name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return errno;
+  iconv_close(cd);
+  return 0;
+}
