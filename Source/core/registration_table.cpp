@@ -6,6 +6,9 @@
 #include "core/script_step_functions.h"
 #include "core/time_functions.h"
 #include "core/version_functions.h"
+#include "files/file_content_functions.h"
+#include "files/folder_functions.h"
+#include "files/text_file_functions.h"
 #include "text/regular_expression_functions.h"
 #include "text/storage_functions.h"
 #include "text/value_list_functions.h"
@@ -39,21 +42,21 @@ const RegistrationRow kRegistrationTable[] = {
     {125, VL_NotImplemented, 1, 1, false},
     {157, VL_NotImplemented, 2, 3, false},
     {158, VL_NotImplemented, 1, 2, false},
-    // {107, VL_FolderCreate, 1, 1, true},
-    // {108, VL_FileDelete, 1, 1, true},
-    // {109, VL_FileExists, 1, 1, true},
-    // {126, VL_FileSize, 1, 1, true},
-    // {127, VL_FileModificationTimestamp, 1, 1, true},
-    // {110, VL_FileReadText, 1, 4, true},
-    // {111, VL_FileWriteText, 2, 3, true},
-    // {140, VL_WriteTextFileToContainer_Deprecated, 2, 3, false},
+    {107, VL_FolderCreate, 1, 1, true},
+    {108, VL_FileDelete, 1, 1, true},
+    {109, VL_FileExists, 1, 1, true},
+    {126, VL_FileSize, 1, 1, true},
+    {127, VL_FileModificationTimestamp, 1, 1, true},
+    {110, VL_FileReadText, 1, 4, true},
+    {111, VL_FileWriteText, 2, 3, true},
+    {140, VL_WriteTextFileToContainer_Deprecated, 2, 3, false},
     // {117, VL_StripInvalidUTF16CharactersFromXMLFile, 1, 2, false},
-    // {176, VL_ExportFieldContents, 1, 2, true},
-    // {177, VL_FileImport, 1, 2, true},
-    // {178, VL_FilePatternCount, 2, 2, true},
-    // {118, VL_FileMove, 2, 2, true},
-    // {119, VL_FileCopy, 2, 2, true},
-    // {121, VL_FileListFolder, 1, 5, true},
+    {176, VL_ExportFieldContents, 1, 2, true},
+    {177, VL_FileImport, 1, 2, true},
+    {178, VL_FilePatternCount, 2, 2, true},
+    {118, VL_FileMove, 2, 2, true},
+    {119, VL_FileCopy, 2, 2, true},
+    {121, VL_FileListFolder, 1, 5, true},
     {3000, VL_NumericConstants, 0, 0, true},
     {3001, VL_NumericConstants, 0, 0, true},
     {3002, VL_NumericConstants, 0, 0, true},
@@ -89,7 +92,7 @@ const RegistrationRow kRegistrationTable[] = {
     // {171, VL_Zip, 1, 2, true},
     // {172, VL_Base64_Decode_Deprecated, 1, 2, false},
     // {173, VL_Base64_Encode_Deprecated, 1, 1, false},
-    // {174, VL_SetTextEncoding, 0, 1, true},
+    {174, VL_SetTextEncoding, 0, 1, true},
     // {175, VL_Base64_Encode_Deprecated, 1, 1, false},
     // {270, VL_JPEGRecompress, 1, 4, false},
     // {271, VL_JPEGRecompress, 1, 3, true},

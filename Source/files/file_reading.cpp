@@ -11,15 +11,14 @@
 
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "core/record_error.h"
 #include "core/thread_state.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-void record_missing_file() noexcept {
-  if (g_last_error == 0) g_last_error = vl_code::kFileUnreadable;
-}
+void record_missing_file() noexcept { record_error(vl_code::kFileUnreadable); }
 
 void open_for_reading(fs::ifstream& in, const fs::path& path) {
   in.exceptions(std::ios_base::failbit | std::ios_base::badbit);

@@ -1,0 +1,152 @@
+#include "files/text_file_functions.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "plugin_fixture.h"
+
+namespace fs = boost::filesystem;
+using vltest::boolean;
+using vltest::call;
+using vltest::number;
+
+class TextFileFunctions : public PluginFiles {
+ protected:
+  vltest::Result set_encoding(const std::string& name) {
+    return call(VL_SetTextEncoding, 174, {vltest::text(name)});
+  }
+};
+
+TEST_F(TextFileFunctions, WriteReplacesOrAppendsOnlyWhenAskedWithThreeParameters) {
+  auto p = t / "f.txt";
+  auto written = call(VL_FileWriteText, 111, {path(p), "one"});
+  EXPECT_EQ(written.code, 0);
+  EXPECT_EQ(written.number, 0);
+  EXPECT_EQ(call(VL_FileWriteText, 111, {path(p), "two"}).code, 0);
+  EXPECT_EQ(TempTree::read(p), "two");
+  call(VL_FileWriteText, 111, {path(p), "+3", boolean(true)});
+  EXPECT_EQ(TempTree::read(p), "two+3");
+  call(VL_FileWriteText, 111, {path(p), "4", boolean(false)});
+  EXPECT_EQ(TempTree::read(p), "4");
+  call(VL_FileWriteText, 111, {path(t / "new/folder/g.txt"), "x"});
+  EXPECT_EQ(TempTree::read(t / "new/folder/g.txt"), "x");
+  auto bare = call(VL_FileWriteText, 111, {"bare.txt", "x"});
+  EXPECT_FAILS_WITH(bare, EINVAL);
+  EXPECT_EQ(bare.number, EINVAL);
+}
+
+TEST_F(TextFileFunctions, WritesInTheSelectedEncodingWithoutBOM) {
+  EXPECT_EQ(set_encoding("UTF-16LE").number, 0);
+  call(VL_FileWriteText, 111, {path(t / "w.txt"), "abc"});
+  EXPECT_EQ(TempTree::read(t / "w.txt"), std::string("a\0b\0c\0", 6));
+  auto unknown = set_encoding("NO-SUCH-ENCODING");
+  EXPECT_FAILS_WITH(unknown, EINVAL);
+  EXPECT_EQ(unknown.number, EINVAL);
+  call(VL_FileWriteText, 111, {path(t / "w.txt"), "d"});
+  EXPECT_EQ(TempTree::read(t / "w.txt"), std::string("d\0", 2));
+}
+
+TEST_F(TextFileFunctions, TextTheEncodingCannotHoldFailsAndLeavesTheFile) {
+  auto p = t.write("keep.txt", "before");
+  set_encoding("ISO-8859-1");
+  for (bool append : {false, true}) {
+    auto r = call(VL_FileWriteText, 111, {path(p), "price: 5 \xe2\x82\xac", boolean(append)});
+    EXPECT_FAILS_WITH(r, EILSEQ);
+    EXPECT_EQ(TempTree::read(p), "before");
+  }
+  EXPECT_FALSE(fs::exists(t / "never.txt"));
+  call(VL_FileWriteText, 111, {path(t / "never.txt"), "\xe2\x82\xac"});
+  EXPECT_FALSE(fs::exists(t / "never.txt"));
+}
+
+TEST_F(TextFileFunctions, ReadGivesTextRangesAndExtracts) {
+  auto digits = t.write("digits", "0123456789");
+  EXPECT_EQ(call(VL_FileReadText, 110, {path(digits)}).text, "0123456789");
+  EXPECT_EQ(call(VL_FileReadText, 110, {path(digits), number(3), number(5)}).text, "234");
+  EXPECT_EQ(call(VL_FileReadText, 110, {path(digits), number(-5), number(3)}).text, "789");
+  auto csv = t.write("csv", "a,b,c,d,");
+  // Only the delimiter's first byte counts.
+  EXPECT_EQ(call(VL_FileReadText, 110, {path(csv), number(2), number(3), ",;"}).text, "b,c,");
+  EXPECT_EQ(call(VL_FileReadText, 110, {path(csv), number(0), number(2), ","}).text, "c,d,");
+
+  set_encoding("ISO-8859-1");
+  auto latin = t.write("latin", "caf\xe9");
+  EXPECT_EQ(call(VL_FileReadText, 110, {path(latin)}).text, "caf\xc3\xa9");
+
+  auto missing = call(VL_FileReadText, 110, {path(t / "none")});
+  EXPECT_FAILS_WITH(missing, 2);
+  EXPECT_EQ(missing.text, "");
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(call(VL_FileReadText, 110, {path(t / "fifo")}).code, -1);
+}
+
+TEST_F(TextFileFunctions, ContainersAreReadLikeFiles) {
+  auto box = vltest::container({{"FNAM", "d.txt"}, {"FILE", "0123456789"}});
+  EXPECT_EQ(call(VL_FileReadText, 110, {box}).text, "0123456789");
+  EXPECT_EQ(call(VL_FileReadText, 110, {box, number(5), number(2)}).text, "5678");
+  EXPECT_EQ(call(VL_FileReadText, 110, {box, number(0), number(11)}).text, "");
+  auto csv = vltest::container({{"FNAM", "c.csv"}, {"FILE", "a,b,c,d,"}});
+  EXPECT_EQ(call(VL_FileReadText, 110, {csv, number(3), number(2), ","}).text, "c");
+  EXPECT_EQ(call(VL_FileReadText, 110, {csv, number(0), number(0), ","}).text, "");
+  EXPECT_EQ(temporary_files(), 0u);  // the extract's temporary file is gone
+
+  // When the temporary copy cannot be written the call fails; it does not answer the whole
+  // text as if it were the extract.
+  setenv("TMPDIR", (t / "no-such-folder").c_str(), 1);
+  auto failed = call(VL_FileReadText, 110, {csv, number(3), number(2), ","});
+  EXPECT_EQ(failed.code, -1);
+  EXPECT_NE(failed.last_error, 0);
+  EXPECT_EQ(failed.text, "");
+}
+
+TEST_F(TextFileFunctions, ContainerTextAppendsWithoutEncodingTwice) {
+  set_encoding("ISO-8859-1");
+  auto made = call(VL_WriteTextFileToContainer_Deprecated, 140, {"notes.txt", "caf\xc3\xa9"});
+  EXPECT_EQ(made.code, 0);
+  EXPECT_EQ(made.file_name, "notes.txt");
+  ASSERT_EQ(made.streams.back().type, "FILE");
+  EXPECT_EQ(made.streams.back().bytes, "caf\xe9");
+
+  auto box = vltest::container({{"FNAM", "notes.txt"}, {"FILE", "caf\xe9"}});
+  auto appended = call(VL_WriteTextFileToContainer_Deprecated, 140, {box, " cr\xc3\xa8me", boolean(true)});
+  EXPECT_EQ(appended.code, 0);
+  EXPECT_EQ(appended.streams.back().bytes, "caf\xe9 cr\xe8me");
+  auto replaced = call(VL_WriteTextFileToContainer_Deprecated, 140, {box, "new"});
+  EXPECT_EQ(replaced.streams.back().bytes, "new");
+
+  auto nothing = call(VL_WriteTextFileToContainer_Deprecated, 140, {"n.txt", ""});
+  EXPECT_EQ(nothing.code, 0);
+  EXPECT_TRUE(nothing.streams.empty());
+  EXPECT_FAILS_WITH(call(VL_WriteTextFileToContainer_Deprecated, 140, {"", "text"}), 10);
+  EXPECT_FAILS_WITH(call(VL_WriteTextFileToContainer_Deprecated, 140, {"n.txt", "\xe2\x82\xac"}), EILSEQ);
+}
+
+TEST_F(TextFileFunctions, PatternCountsPerPatternOverAllFiles) {
+  auto a = t.write("a.txt", "FOO foo");
+  auto b = t.write("b.txt", "BARBAR aaaa");
+  auto paths = a.string() + "\r" + b.string();
+  auto counts = call(VL_FilePatternCount, 178, {vltest::text(paths), "Foo\rbar\raa\r"});
+  EXPECT_EQ(counts.code, 0);
+  EXPECT_EQ(counts.text, "2\r2\r2\r0");
+  EXPECT_EQ(call(VL_FilePatternCount, 178, {vltest::text(paths), ""}).text, "0");
+
+  auto with_missing = call(VL_FilePatternCount, 178, {vltest::text(paths + "\r" + (t / "none").string() + "\r"), "foo"});
+  EXPECT_FAILS_WITH(with_missing, 2);
+  EXPECT_EQ(with_missing.text, "2");
+
+  set_encoding("UTF-16LE");
+  auto wide = t.write("w.txt", std::string("x\0Y\0x\0y\0", 8));
+  EXPECT_EQ(call(VL_FilePatternCount, 178, {path(wide), "xy"}).text, "2");
+}
+
+TEST_F(TextFileFunctions, EncodingIsPerThreadAndKeptOnRefusal) {
+  EXPECT_EQ(set_encoding("ISO-8859-1").code, 0);
+  EXPECT_EQ(g_text_encoding, "ISO-8859-1");
+  set_encoding("NO-SUCH-ENCODING");
+  EXPECT_EQ(g_text_encoding, "ISO-8859-1");
+  std::string other;
+  std::thread([&] { other = g_text_encoding; }).join();
+  EXPECT_EQ(other, "UTF-8");
+}
