@@ -15,7 +15,6 @@ class PluginFiles : public ::testing::Test {
     const char* old = std::getenv("TMPDIR");
     had_tmpdir_ = old != nullptr;
     if (had_tmpdir_) old_tmpdir_ = old;
-    boost::filesystem::create_directory(tmp_folder());
     setenv("TMPDIR", tmp_folder().c_str(), 1);
     g_text_encoding = "UTF-8";
   }
@@ -26,7 +25,7 @@ class PluginFiles : public ::testing::Test {
     else
       unsetenv("TMPDIR");
   }
-  boost::filesystem::path tmp_folder() const { return t / "tmp"; }
+  const boost::filesystem::path& tmp_folder() const { return tmp_.root(); }
   std::size_t temporary_files() const {
     return static_cast<std::size_t>(std::distance(boost::filesystem::directory_iterator(tmp_folder()),
                                                   boost::filesystem::directory_iterator()));
@@ -37,6 +36,8 @@ class PluginFiles : public ::testing::Test {
   vltest::PluginSession session;
 
  private:
+  TempTree tmp_;  // TMPDIR while the test runs
+
   bool had_tmpdir_ = false;
   std::string old_tmpdir_;
 };
