@@ -1,13 +1,13 @@
 // Cost of calling an external function through the host's registry (lookup by name, building
 // the parameters and the result) against calling the same function directly on prebuilt
-// values. Also shows the full calculation path (parse + call) for reference.
+// values (the reference). Also the full calculation path (parse + call).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "fmx/fmx.h"
+#include "ratio_report.h"
 #include "vlhost/calls.h"
 #include "vlhost/evaluator.h"
 #include "vlhost/value.h"
@@ -64,40 +64,18 @@ void calculation(benchmark::State& state) {
   }
 }
 
-// Collects each benchmark's time per call and prints the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) ns_[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const double d = find("direct"), r = find("registry"), c = find("calculation");
-    std::printf("direct call:        %8.1f ns/call\n", d);
-    std::printf("through registry:   %8.1f ns/call  ratio %.2fx  (goal: < 300 ns, < 3x)\n", r, r / d);
-    std::printf("through calculation:%8.1f ns/call  ratio %.2fx  (parse included)\n", c, c / d);
-  }
-
- private:
-  double find(const std::string& prefix) const {
-    for (const auto& [name, ns] : ns_)
-      if (name.rfind(prefix, 0) == 0) return ns;
-    return 0;
-  }
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
+// "call_overhead": through the registry (goal: under 300 ns per call and under 3x the
+// direct call); "calculation": the whole calculation path, parse included.
 int main(int argc, char** argv) {
   register_trivial();
-  benchmark::RegisterBenchmark("direct", direct)->Iterations(kCalls)->Unit(benchmark::kNanosecond);
-  benchmark::RegisterBenchmark("registry", registry)->Iterations(kCalls)->Unit(benchmark::kNanosecond);
-  benchmark::RegisterBenchmark("calculation", calculation)->Iterations(kCalls)->Unit(benchmark::kNanosecond);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  const auto add = [](const char* name, void (*f)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, f)->Iterations(kCalls)->Unit(benchmark::kNanosecond);
+  };
+  add("call_overhead/direct", direct);
+  add("call_overhead/velmora", registry);
+  add("calculation/direct", direct);
+  add("calculation/velmora", calculation);
+  return bench_ratio::run(argc, argv);
 }

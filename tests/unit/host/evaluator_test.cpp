@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host_fixture.h"
 #include "vlhost/environment.h"
@@ -122,6 +125,29 @@ TEST_F(LoadedPlugin, GetValues) {
   context.script_parameter = u"p1";
   EXPECT_EQ(evaluate(std::string("Get(FileName) & Get(ScriptParameter)"), context).value.text(),
             "Ordersp1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadedPlugin, CalculationsRunOnManyThreadsAtOnce) {
+  ASSERT_EQ(vlhost::evaluate(std::string("TP_SQL ( \"CREATE TABLE c (v)\" )")).code, 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < 500; ++i) {
+        const std::string calc = "TP_Add ( " + std::to_string(t) + " ; " + std::to_string(i) +
+                                 " ) & TP_SQL ( \"INSERT INTO c VALUES (1)\" )";
+        if (vlhost::evaluate(calc).value.text() != std::to_string(t + i)) ++wrong;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(vlhost::evaluate(std::string("TP_SQL ( \"SELECT count(*) FROM c\" )")).value.text(),
+            "4000");
 }
 
 }  // namespace
