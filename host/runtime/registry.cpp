@@ -144,17 +144,12 @@ fmx::errcode remove_function(const std::string& plugin_id, int16_t number) {
   return 0;
 }
 
-// Registering a step number again replaces the step (a database may install it anew).
 fmx::errcode add_script_step(ScriptStepInfo info) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
-  auto entry = std::make_shared<const ScriptStepInfo>(std::move(info));
-  const auto it = find_entry(r.steps, entry->plugin_id, entry->number);
-  if (it != r.steps.end()) {
-    *it = std::move(entry);
-  } else {
-    r.steps.push_back(std::move(entry));
-  }
+  if (find_entry(r.steps, info.plugin_id, info.number) != r.steps.end())
+    return kRegistrationRefused;
+  r.steps.push_back(std::make_shared<const ScriptStepInfo>(std::move(info)));
   return 0;
 }
 

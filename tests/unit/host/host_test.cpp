@@ -75,18 +75,21 @@ TEST_F(LoadedPlugin, ScriptStepsRunOnTheCallingThread) {
   EXPECT_EQ(step.name, "TP_Step");
   EXPECT_EQ(step.definition, "<PluginStep></PluginStep>");
 
-  // Registering a step number again replaces it.
+  // A step number is registered once; after unregistering it may be registered anew.
   fmx::QuadCharUniquePtr id('T', 's', 'T', 'P');
   fmx::TextUniquePtr name, definition, description;
   name->Assign("TP_Step2");
-  EXPECT_EQ(fmx::ExprEnv::RegisterScriptStep(*id, 100, *name, *definition, *description, 0x7E,
-                                             step.function),
-            0);
+  const auto again = [&] {
+    return fmx::ExprEnv::RegisterScriptStep(*id, 100, *name, *definition, *description, 0x7E,
+                                            step.function);
+  };
+  EXPECT_EQ(again(), vlhost::kRegistrationRefused);
+  EXPECT_EQ(fmx::ExprEnv::UnRegisterScriptStep(*id, 100), 0);
+  EXPECT_NE(fmx::ExprEnv::UnRegisterScriptStep(*id, 100), 0);
+  EXPECT_EQ(again(), 0);
   ASSERT_EQ(vlhost::registered_script_steps().size(), 1u);
   EXPECT_EQ(vlhost::registered_script_steps()[0].name, "TP_Step2");
   EXPECT_EQ(vlhost::registered_script_steps()[0].flags, 0x7Eu);
-  EXPECT_EQ(fmx::ExprEnv::UnRegisterScriptStep(*id, 100), 0);
-  EXPECT_NE(fmx::ExprEnv::UnRegisterScriptStep(*id, 100), 0);
 }
 
 TEST_F(LoadedPlugin, CurrentEnvironmentKeepsWideIds) {
