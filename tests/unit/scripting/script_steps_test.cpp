@@ -6,6 +6,7 @@
 #include "core/script_step_functions.h"
 #include "support/plugin_call.h"
 #include "vlhost/calls.h"
+#include "vlhost/fault_injection.h"
 #include "vlhost/registry.h"
 
 namespace {
@@ -81,6 +82,7 @@ TEST_F(ScriptSteps, PlaceholdersOfOneAndTenAreTold) {
 
 TEST_F(ScriptSteps, AStepNeverInstalledEvaluatesEmptyText) {
   auto r = call(VL_ScriptStepPerform, 77, {"ignored"});
+  EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.text, "");
   ASSERT_EQ(g_script_steps.count(77), 1u);
   EXPECT_EQ(g_script_steps.at(77), "");
@@ -104,12 +106,16 @@ TEST_F(ScriptSteps, RemoveForgetsTheStep) {
   EXPECT_EQ(r.last_error, vlhost::kNotRegistered);
 }
 
-TEST_F(ScriptSteps, ARefusedRegistrationStoresNothing) {
+TEST_F(ScriptSteps, AFailedRegistrationStoresNothing) {
   install(6, "\"first\"");
-  auto r = install(6, "\"second\"");  // this host refuses a number already registered
+  vlhost::fail_nth_call("FM_ExprEnv_RegisterScriptStep", 1, fmx::kStatusFailure);
+  auto r = install(6, "\"second\"");
   EXPECT_EQ(r.code, -1);
-  EXPECT_EQ(r.last_error, vlhost::kRegistrationRefused);
+  EXPECT_EQ(r.last_error, -1);
   EXPECT_EQ(g_script_steps.at(6), "\"first\"");
+  // Installing the number again replaces the calculation.
+  install(6, "\"third\"");
+  EXPECT_EQ(perform(6, {}).result.text(), "third");
 }
 
 TEST_F(ScriptSteps, StepsBelongToTheirThread) {
