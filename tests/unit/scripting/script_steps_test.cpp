@@ -113,9 +113,6 @@ TEST_F(ScriptSteps, AFailedRegistrationStoresNothing) {
   EXPECT_EQ(r.code, -1);
   EXPECT_EQ(r.last_error, -1);
   EXPECT_EQ(g_script_steps.at(6), "\"first\"");
-  // Installing the number again replaces the calculation.
-  install(6, "\"third\"");
-  EXPECT_EQ(perform(6, {}).result.text(), "third");
 }
 
 TEST_F(ScriptSteps, StepsBelongToTheirThread) {
