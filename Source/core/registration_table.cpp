@@ -6,6 +6,7 @@
 #include "core/script_step_functions.h"
 #include "core/time_functions.h"
 #include "core/version_functions.h"
+#include "files/container_functions.h"
 #include "files/file_content_functions.h"
 #include "files/folder_functions.h"
 #include "files/text_file_functions.h"
@@ -75,13 +76,13 @@ const RegistrationRow kRegistrationTable[] = {
     {1003, VL_NumericConstants, 0, 0, true},
     {1120, VL_NotImplemented, 1, 2, false},
     {151, VL_FileMakerSQL, 1, 4, true},
-    // {250, VL_ContainerIsCompressed, 1, 1, true},
-    // {251, VL_ContainerCompress, 1, 2, true},
-    // {252, VL_ContainerUncompress, 1, 2, true},
-    // {253, VL_ContainerListTypes, 1, 1, true},
-    // {254, VL_ContainerGetType, 2, 2, true},
-    // {260, VL_Gzip, 1, 2, true},
-    // {261, VL_UnGzip, 1, 2, true},
+    {250, VL_ContainerIsCompressed, 1, 1, true},
+    {251, VL_ContainerCompress, 1, 2, true},
+    {252, VL_ContainerUncompress, 1, 2, true},
+    {253, VL_ContainerListTypes, 1, 1, true},
+    {254, VL_ContainerGetType, 2, 2, true},
+    {260, VL_Gzip, 1, 2, true},
+    {261, VL_UnGzip, 1, 2, true},
     // {300, VL_JSONPath_Deprecated, 2, 2, false},
     // {301, VL_JSON_Error_Description_Deprecated, 0, 0, false},
     // {302, VL_JSON_ArraySize, 1, 2, true},
@@ -155,7 +156,7 @@ const RegistrationRow kRegistrationTable[] = {
     {653, VL_ArrayDelete, 1, 1, true},
     {654, VL_ArrayFind, 2, 2, true},
     {655, VL_ArrayChangeValue, 3, 3, true},
-    // {700, VL_ConvertContainer, 1, 4, true},
+    {700, VL_ConvertContainer, 1, 4, true},
     // {750, VL_PDFAppend, 2, 3, true},
     // {751, VL_PDFPageCount, 1, 1, true},
     // {752, VL_PDFGetPages, 3, 4, true},

@@ -23,7 +23,8 @@ std::vector<char> random_bytes(std::size_t n, unsigned seed = 7) {
 
 std::vector<char> text_bytes(std::size_t n) {
   std::string s;
-  for (std::size_t i = 0; s.size() < n; ++i) s += "line " + std::to_string(i * 7919 % 1000) + " of text\n";
+  for (std::size_t i = 0; s.size() < n; ++i)
+    s += "line " + std::to_string(i * 7919 % 1000) + " of text\n";
   s.resize(n);
   return bytes_of(s);
 }
@@ -67,8 +68,8 @@ TEST_F(ZlibStream, WritesOneGzipMemberWithDefaultHeader) {
 }
 
 TEST_F(ZlibStream, RoundTripsAndTheGzipToolAgrees) {
-  for (const auto& plain : {std::vector<char>{}, bytes_of("a"), text_bytes(300000),
-                            random_bytes(70000)}) {
+  for (const auto& plain :
+       {std::vector<char>{}, bytes_of("a"), text_bytes(300000), random_bytes(70000)}) {
     const auto gz = CompressContainerStream(plain);
     EXPECT_TRUE(tool.accepts(gz)) << plain.size();
     EXPECT_EQ(tool.zcat(gz), plain) << plain.size();
@@ -123,7 +124,13 @@ TEST_F(ZlibStream, FailuresGiveEmptyBytesAndTheZlibStatus) {
       {"whole trailer missing", cut(8), Z_BUF_ERROR},
       {"cut in the middle", cut(gz.size() / 2), Z_BUF_ERROR},
       {"header only", std::vector<char>(gz.begin(), gz.begin() + 10), Z_BUF_ERROR},
-      {"corrupt CRC", [&] { auto v = gz; v[v.size() - 8] ^= 1; return v; }(), Z_DATA_ERROR},
+      {"corrupt CRC",
+       [&] {
+         auto v = gz;
+         v[v.size() - 8] ^= 1;
+         return v;
+       }(),
+       Z_DATA_ERROR},
   };
   for (auto& c : cases) {
     g_last_error = 0;
