@@ -12,18 +12,12 @@
 #include "core/results.h"
 #include "core/time_conversions.h"
 
-namespace {
-
-// Milliseconds as nanoseconds, capped at the largest nanosecond count (about 292 years)
-// before multiplying, so the conversion cannot overflow.
-std::chrono::nanoseconds pause_length(int64_t milliseconds) {
+std::chrono::nanoseconds PauseDuration(int64_t milliseconds) {
   constexpr int64_t max_ns = std::numeric_limits<int64_t>::max();
   constexpr int64_t ns_per_ms = 1'000'000;
   if (milliseconds > max_ns / ns_per_ms) return std::chrono::nanoseconds(max_ns);
   return std::chrono::nanoseconds(milliseconds * ns_per_ms);
 }
-
-}  // namespace
 
 VL_EXTERNAL_FUNCTION(VL_TimeFunctions) {
   return run_external([&] {
@@ -48,6 +42,6 @@ VL_EXTERNAL_FUNCTION(VL_TimeFunctions) {
 VL_EXTERNAL_FUNCTION(VL_Pause) {
   return run_external([&] {
     const int64_t milliseconds = ParameterAsLong(parameters, 0, 0);
-    if (milliseconds > 0) std::this_thread::sleep_for(pause_length(milliseconds));
+    if (milliseconds > 0) std::this_thread::sleep_for(PauseDuration(milliseconds));
   });
 }
