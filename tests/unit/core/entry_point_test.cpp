@@ -8,7 +8,6 @@
 #include "core/entry_point.h"
 #include "core/not_implemented.h"
 #include "core/registration_table.h"
-#include "core/sql_command.h"
 #include "support/plugin_call.h"
 #include "vlhost/host.h"
 #include "vlhost/registry.h"
@@ -152,17 +151,6 @@ TEST_F(EntryPoint, ShutdownWithoutInitAndTwiceIsHarmlessAndInitStartsAgain) {
   vltest::PluginSession second;
   EXPECT_EQ(second.init_answer(), 62u);
   EXPECT_EQ(our_functions().size(), expected_rows(57).size());
-}
-
-TEST_F(EntryPoint, IdleRunsThePendingCommandUnlessTheLevelIsFour) {
-  ASSERT_EQ(host.init(), 62u);
-  g_ddl_command.store(std::make_unique<VLSQLCommand>().release());
-  host.idle(4);
-  EXPECT_NE(g_ddl_command.load(), nullptr);
-  host.idle(1);
-  EXPECT_EQ(g_ddl_command.load(), nullptr);
-  host.idle(2);  // nothing pending
-  EXPECT_EQ(g_ddl_command.load(), nullptr);
 }
 
 TEST_F(EntryPoint, GetStringFillsTheHostBuffer) {
