@@ -2,6 +2,7 @@
 
 #include "core/javascript_functions.h"
 #include "core/not_implemented.h"
+#include "core/platform_functions.h"
 #include "core/script_functions.h"
 #include "core/script_step_functions.h"
 #include "core/time_functions.h"
@@ -24,14 +25,14 @@ const RegistrationRow kRegistrationTable[] = {
     {103, VL_VersionAutoUpdate, 0, 0, true},
     {153, VL_GetLastError, 0, 0, true},
     {155, VL_GetLastError, 0, 0, true},
-    // {105, VL_ClipboardGetText, 1, 1, true},
-    // {106, VL_ClipboardSetText, 2, 2, true},
-    // {135, VL_ClipboardGetFile, 1, 2, true},
-    // {136, VL_ClipboardSetFile, 2, 2, true},
-    // {124, VL_OpenURL, 1, 1, true},
-    // {160, VL_PreferenceSet, 2, 3, true},
-    // {161, VL_Preference, 1, 2, true},
-    // {162, VL_Preference, 1, 2, true},
+    {105, VL_ClipboardGetText, 1, 1, true},
+    {106, VL_ClipboardSetText, 2, 2, true},
+    {135, VL_ClipboardGetFile, 1, 2, true},
+    {136, VL_ClipboardSetFile, 2, 2, true},
+    {124, VL_OpenURL, 1, 1, true},
+    {160, VL_PreferenceSet, 2, 3, true},
+    {161, VL_Preference, 1, 2, true},
+    {162, VL_Preference, 1, 2, true},
     {600, VL_EvaluateJavaScript, 1, 1, true},
     {150, VL_ScriptExecute, 1, 3, true},
     {137, VL_NotImplemented, 0, 0, true},
@@ -171,7 +172,7 @@ const RegistrationRow kRegistrationTable[] = {
     {159, VL_Pause, 1, 1, true},
     {900, VL_VectorDotProduct, 2, 2, true},
     {901, VL_Vector_EuclideanDistance, 2, 2, true},
-    // {950, VL_GetMachineName, 0, 0, true},
+    {950, VL_GetMachineName, 0, 0, true},
     // {321, VL_OAuthRequestAccessToken_Deprecated, 3, 5, false},
 };
 

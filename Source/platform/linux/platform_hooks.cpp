@@ -1,7 +1,5 @@
 #include "platform/linux/platform_hooks.h"
 
-void InitialiseForPlatform() {}
-
 std::wstring ClipboardFormats() { return {}; }
 
 std::wstring SelectFileOrFolder(const std::wstring&, const std::wstring&, bool) { return {}; }
@@ -19,9 +17,7 @@ int DisplayDialog(const std::wstring&, const std::wstring&, const std::wstring&,
   return 0;
 }
 
-int16_t DisplayProgressDialog(const std::wstring&, const std::wstring&, int64_t, bool) {
-  return 0;
-}
+int16_t DisplayProgressDialog(const std::wstring&, const std::wstring&, int64_t, bool) { return 0; }
 
 int16_t UpdateProgressDialog(int64_t, const std::wstring&) { return 0; }
 

@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// Set-up at the host's init message; nothing to do here.
-void InitialiseForPlatform();
-
 std::wstring ClipboardFormats();
 std::wstring SelectFileOrFolder(const std::wstring& prompt, const std::wstring& start_path,
                                 bool choose_folder);

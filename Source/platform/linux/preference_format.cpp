@@ -1,7 +1,5 @@
 #include "platform/linux/preference_format.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -18,10 +16,18 @@ void append_escaped(std::string_view text, bool escape_equals, std::string& out)
     out.append(text, plain_start, i - plain_start);
     plain_start = i + 1;
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\x";
         out += kHexDigits[c >> 4];
@@ -69,68 +75,108 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
-template <class Entries>
-auto lower_bound(Entries& entries, const std::string& key) {
-  return std::lower_bound(entries.begin(), entries.end(), key,
-                          [](const auto& entry, const std::string& k) { return entry.first < k; });
+std::string entry_line(const std::string& key, const std::string& value) {
+  std::string line;
+  line.reserve(key.size() + value.size() + 2);
+  append_escaped(key, true, line);
+  line += '=';
+  append_escaped(value, false, line);
+  line += '\n';
+  return line;
 }
 
-std::string SerialisePreferences(const PreferenceEntries& entries) {
-  std::size_t size = 0;
-  for (const auto& [key, value] : entries) size += key.size() + value.size() + 2;
+struct Line {
+  std::size_t begin, end;       // end includes the line feed, when there is one
+  std::string_view key, value;  // as written (escaped)
+};
+
+// Calls visit for every entry line until it answers false.
+template <class Visit>
+void for_each_entry(std::string_view text, Visit&& visit) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto feed = text.find('\n', begin);
+    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+    const std::string_view line =
+        text.substr(begin, (feed == std::string_view::npos ? end : feed) - begin);
+    const auto equals = line.find('=');
+    if (equals != std::string_view::npos &&
+        !visit(Line{begin, end, line.substr(0, equals), line.substr(equals + 1)}))
+      return;
+    begin = end;
+  }
+}
+
+// Whether a key as written names key (escaped_key: key as this file writes it). Only a
+// key written with escapes needs decoding, since a hand-written one may spell a byte
+// differently.
+bool names_key(std::string_view written, const std::string& key, const std::string& escaped_key) {
+  if (written.find('\\') == std::string_view::npos) return written == escaped_key;
+  return unescape(written) == key;
+}
+
+std::string escaped(const std::string& key) {
   std::string out;
-  out.reserve(size);
-  for (const auto& [key, value] : entries) {
-    append_escaped(key, true, out);
-    out += '=';
-    append_escaped(value, false, out);
-    out += '\n';
+  append_escaped(key, true, out);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> FindPreference(std::string_view text, const std::string& key) {
+  const std::string escaped_key = escaped(key);
+  std::optional<std::string> value;
+  for_each_entry(text, [&](const Line& line) {
+    if (names_key(line.key, key, escaped_key)) value = unescape(line.value);
+    return !value;
+  });
+  return value;
+}
+
+std::string WithPreference(std::string_view text, const std::string& key,
+                           const std::string& value) {
+  const std::string escaped_key = escaped(key);
+  const std::string new_line = entry_line(key, value);
+  std::string out;
+  out.reserve(text.size() + new_line.size() + 1);
+  bool replaced = false;
+  for_each_entry(text, [&](const Line& line) {
+    if (!names_key(line.key, key, escaped_key)) return true;
+    out.append(text, 0, line.begin);
+    out += new_line;
+    out.append(text, line.end);
+    replaced = true;
+    return false;
+  });
+  if (!replaced) {
+    out.assign(text);
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += new_line;
   }
   return out;
 }
 
-PreferenceEntries ParsePreferences(std::string_view text) {
-  PreferenceEntries entries;
-  entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    entries.emplace_back(unescape(line.substr(0, equals)), unescape(line.substr(equals + 1)));
-  }
-  const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
-  const auto same_key = [](const auto& a, const auto& b) { return a.first == b.first; };
-  if (std::adjacent_find(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return !(a.first < b.first);
-      }) != entries.end()) {
-    // Written by hand: keep the last value of each key.
-    std::reverse(entries.begin(), entries.end());
-    std::stable_sort(entries.begin(), entries.end(), by_key);
-    entries.erase(std::unique(entries.begin(), entries.end(), same_key), entries.end());
-  }
+std::string WithoutPreference(std::string_view text, const std::string& key) {
+  const std::string escaped_key = escaped(key);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t kept_from = 0;
+  for_each_entry(text, [&](const Line& line) {
+    if (names_key(line.key, key, escaped_key)) {
+      out.append(text, kept_from, line.begin - kept_from);
+      kept_from = line.end;
+    }
+    return true;
+  });
+  out.append(text, kept_from);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> ParsePreferences(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for_each_entry(text, [&](const Line& line) {
+    entries.emplace_back(unescape(line.key), unescape(line.value));
+    return true;
+  });
   return entries;
-}
-
-const std::string* FindPreference(const PreferenceEntries& entries, const std::string& key) {
-  const auto found = lower_bound(entries, key);
-  return found != entries.end() && found->first == key ? &found->second : nullptr;
-}
-
-void SetPreferenceEntry(PreferenceEntries& entries, const std::string& key,
-                        const std::string& value) {
-  const auto found = lower_bound(entries, key);
-  if (found != entries.end() && found->first == key) {
-    found->second = value;
-  } else {
-    entries.emplace(found, key, value);
-  }
-}
-
-void ErasePreferenceEntry(PreferenceEntries& entries, const std::string& key) {
-  const auto found = lower_bound(entries, key);
-  if (found != entries.end() && found->first == key) entries.erase(found);
 }

@@ -1,26 +1,24 @@
-// The text form of one preference domain: one "key=value" line per entry, sorted by key.
-// Backslash, line breaks, tab and other control bytes are written as C escapes ("\\",
-// "\n", "\r", "\t", "\xHH"), and so is "=" inside a key, so the first "=" of a line ends
-// the key. Other bytes (UTF-8 included) are written as they are.
+// The text form of one preference domain: one "key=value" line per entry, in the order the
+// keys were first set. Backslash, line breaks, tab and other control bytes are written as C
+// escapes ("\\", "\n", "\r", "\t", "\xHH"), and so is "=" inside a key, so the first "="
+// of a line ends the key. Other bytes (UTF-8 included) are written as they are.
+//
+// Every change rereads and rewrites a whole domain, so changes work on the text itself
+// (one scan, one splice) rather than building a table. Lines without "=" are skipped and
+// unknown escapes read as written, so a file edited by hand still loads.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// A domain's entries, sorted by key, each key once. A sorted vector rather than a map:
-// every change rereads and rewrites the whole domain, so reading it must be cheap.
-using PreferenceEntries = std::vector<std::pair<std::string, std::string>>;
-
-std::string SerialisePreferences(const PreferenceEntries& entries);
-// Lines without "=" are skipped and unknown escapes kept as written, so a file edited by
-// hand still loads; there, out-of-order lines are sorted and a repeated key keeps its last
-// value.
-PreferenceEntries ParsePreferences(std::string_view text);
-
-// The value of key; null when there is none.
-const std::string* FindPreference(const PreferenceEntries& entries, const std::string& key);
-void SetPreferenceEntry(PreferenceEntries& entries, const std::string& key,
-                        const std::string& value);
-void ErasePreferenceEntry(PreferenceEntries& entries, const std::string& key);
+// The value of the first line whose key is key.
+std::optional<std::string> FindPreference(std::string_view text, const std::string& key);
+// The text with key set to value: its line replaced in place, or a new line at the end.
+std::string WithPreference(std::string_view text, const std::string& key, const std::string& value);
+// The text without any line for key.
+std::string WithoutPreference(std::string_view text, const std::string& key);
+// Every entry in file order.
+std::vector<std::pair<std::string, std::string>> ParsePreferences(std::string_view text);

@@ -120,15 +120,14 @@ class DomainLock {
 
 // Rereads the domain, applies the change and replaces the file, all under the lock.
 // False when the preferences are not available.
-bool update_domain(const std::string& domain, const std::function<void(PreferenceEntries&)>& change) {
+bool update_domain(const std::string& domain,
+                   const std::function<std::string(std::string_view)>& change) {
   const auto folder = PreferencesFolder();
   if (!folder) return false;
   make_folder(*folder);
   const std::string path = *folder + "/" + DomainFileName(domain);
   DomainLock lock(path + ".lock");
-  PreferenceEntries preferences = ParsePreferences(read_file(path));
-  change(preferences);
-  replace_file(*folder, path, SerialisePreferences(preferences));
+  replace_file(*folder, path, change(read_file(path)));
   return true;
 }
 
@@ -153,8 +152,8 @@ std::string DomainFileName(const std::string& domain) {
   std::string name;
   for (char ch : domain) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '_' || c == '-';
     if (plain) {
       name += ch;
     } else {
@@ -169,19 +168,17 @@ std::string DomainFileName(const std::string& domain) {
 }
 
 bool SetPreference(const std::string& key, const std::string& value, const std::string& domain) {
-  return update_domain(domain, [&](PreferenceEntries& entries) { SetPreferenceEntry(entries, key, value); });
+  return update_domain(domain,
+                       [&](std::string_view text) { return WithPreference(text, key, value); });
 }
 
 // Reading needs no lock: the file is only ever replaced whole, by rename.
 std::string GetPreference(const std::string& key, const std::string& domain) {
   const auto folder = PreferencesFolder();
   if (!folder) return {};
-  const PreferenceEntries entries =
-      ParsePreferences(read_file(*folder + "/" + DomainFileName(domain)));
-  const std::string* value = FindPreference(entries, key);
-  return value ? *value : std::string();
+  return FindPreference(read_file(*folder + "/" + DomainFileName(domain)), key).value_or("");
 }
 
 void DeletePreference(const std::string& key, const std::string& domain) {
-  update_domain(domain, [&](PreferenceEntries& entries) { ErasePreferenceEntry(entries, key); });
+  update_domain(domain, [&](std::string_view text) { return WithoutPreference(text, key); });
 }

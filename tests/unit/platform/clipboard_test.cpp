@@ -14,7 +14,8 @@ TEST(Clipboard, TextAndBytesArePlacedPerType) {
 
   // A type outside the Basic Multilingual Plane names the same item whether it came as a
   // surrogate pair (from the host) or as one wide character.
-  SetClipboardText("emoji", std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)});
+  SetClipboardText("emoji",
+                   std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)});
   EXPECT_EQ(ClipboardText(std::wstring{static_cast<wchar_t>(0x1F600)}), "emoji");
 }
 

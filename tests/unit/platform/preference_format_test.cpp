@@ -1,11 +1,13 @@
 #include "platform/linux/preference_format.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
-TEST(PreferenceFormat, EveryKeyAndValueSurvivesARoundTrip) {
-  PreferenceEntries preferences = {
+#include <algorithm>
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+TEST(PreferenceFormat, EveryKeyAndValueSurvivesAndStaysOnOneLine) {
+  const Entries entries = {
       {"plain", "value"},
       {"a=b", "c=d"},
       {"line\nbreak", "carriage\rreturn\r\n"},
@@ -17,17 +19,31 @@ TEST(PreferenceFormat, EveryKeyAndValueSurvivesARoundTrip) {
       {"ünïcödé 🎉", "日本語"},
       {"\\x41", "\\"},
   };
-  std::sort(preferences.begin(), preferences.end());  // entries are kept sorted by key
-  const std::string text = SerialisePreferences(preferences);
-  EXPECT_EQ(ParsePreferences(text), preferences);
-  // One line per entry: no raw line break inside an entry.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(preferences.size()));
+  std::string text;
+  for (const auto& [key, value] : entries) text = WithPreference(text, key, value);
+  EXPECT_EQ(ParsePreferences(text), entries);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(entries.size()));
+  for (const auto& [key, value] : entries) EXPECT_EQ(FindPreference(text, key), value) << key;
+  EXPECT_EQ(FindPreference(text, "absent"), std::nullopt);
+  EXPECT_EQ(FindPreference(text, "A"), std::nullopt);  // "\x41" as a key is not "A"
+}
+
+TEST(PreferenceFormat, SetReplacesInPlaceAndDeleteRemovesEveryLineOfTheKey) {
+  std::string text = WithPreference(WithPreference("", "a", "1"), "b", "2");
+  text = WithPreference(text, "a", "3");
+  EXPECT_EQ(text, "a=3\nb=2\n");
+  EXPECT_EQ(WithoutPreference("a=1\nb=2\na=3\n", "a"), "b=2\n");
+  EXPECT_EQ(WithoutPreference("a=1\nb=2\n", "c"), "a=1\nb=2\n");
 }
 
 TEST(PreferenceFormat, ReadsHandWrittenTextLeniently) {
-  const PreferenceEntries parsed = ParsePreferences(
-      "no separator here\nz=1\nk=v=w\n\nodd=\\q\\x4\\\nz=2\ntrailing=no newline");
-  const PreferenceEntries expected = {
-      {"k", "v=w"}, {"odd", "\\q\\x4\\"}, {"trailing", "no newline"}, {"z", "2"}};
-  EXPECT_EQ(parsed, expected);
+  const std::string text =
+      "no separator here\nk=v=w\n\n\\x41=spelt\nodd=\\q\\x4\\\nlast=no newline";
+  const Entries expected = {
+      {"k", "v=w"}, {"A", "spelt"}, {"odd", "\\q\\x4\\"}, {"last", "no newline"}};
+  EXPECT_EQ(ParsePreferences(text), expected);
+  EXPECT_EQ(FindPreference(text, "A"), "spelt");
+  EXPECT_EQ(WithPreference(text, "A", "x"),
+            "no separator here\nk=v=w\n\nA=x\nodd=\\q\\x4\\\nlast=no newline");
+  EXPECT_EQ(WithPreference("last=no newline", "new", "1"), "last=no newline\nnew=1\n");
 }

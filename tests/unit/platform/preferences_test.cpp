@@ -1,16 +1,16 @@
 #include "platform/linux/preferences.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/linux/preference_format.h"
 #include "scoped_environment.h"
@@ -126,13 +126,15 @@ TEST_F(Preferences, ConcurrentWritersInThreadsAndProcessesKeepEveryKey) {
   std::ifstream in(folder.path() / "velmora" / DomainFileName(domain), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  const PreferenceEntries stored = ParsePreferences(text.str());
+  const auto entries = ParsePreferences(text.str());
+  const std::map<std::string, std::string> stored(entries.begin(), entries.end());
+  EXPECT_EQ(stored.size(), entries.size());  // no key written twice
   EXPECT_EQ(stored.size(), static_cast<std::size_t>((kThreads + kProcesses) * kKeys));
   for (int writer = 0; writer < kThreads + kProcesses; ++writer)
     for (int i = 0; i < kKeys; ++i) {
-      const std::string* value = FindPreference(stored, key_name(writer, i));
-      ASSERT_NE(value, nullptr) << key_name(writer, i);
-      EXPECT_EQ(*value, std::to_string(i));
+      const auto found = stored.find(key_name(writer, i));
+      ASSERT_NE(found, stored.end()) << key_name(writer, i);
+      EXPECT_EQ(found->second, std::to_string(i));
     }
 }
 
@@ -155,14 +157,15 @@ TEST_F(Preferences, WriterKilledMidWayLeavesAReadableFile) {
     // Every line is whole, and the keys are exactly those set before the kill, in a row.
     const std::string text = file_text(domain);
     ASSERT_TRUE(text.empty() || text.back() == '\n');
-    const PreferenceEntries stored = ParsePreferences(text);
+    const auto entries = ParsePreferences(text);
+    const std::map<std::string, std::string> stored(entries.begin(), entries.end());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(stored.size()));
     const int count = static_cast<int>(stored.size());
     ASSERT_GE(count, next_key);
     for (int i = 0; i < count; ++i) {
-      const std::string* value = FindPreference(stored, key_name(0, i));
-      ASSERT_NE(value, nullptr) << key_name(0, i);
-      EXPECT_EQ(*value, std::string(4000, 'x'));
+      const auto found = stored.find(key_name(0, i));
+      ASSERT_NE(found, stored.end()) << key_name(0, i);
+      EXPECT_EQ(found->second, std::string(4000, 'x'));
     }
     next_key = count;
   }

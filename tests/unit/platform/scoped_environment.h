@@ -2,13 +2,12 @@
 // the scope of a test and restored afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 class TemporaryFolder {
  public:

@@ -1,12 +1,11 @@
 #include "core/system_command.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "core/errors.h"
 #include "scoped_environment.h"
@@ -83,7 +82,8 @@ TEST(SystemCommand, TimeOutKillsTheWholeGroupPromptly) {
 }
 
 TEST(SystemCommand, TimeOutAlsoBoundsCommandsThatCloseTheirOutputOrHoldItOpen) {
-  for (const char* command : {"exec >&-; sleep 100", "sleep 100 & echo started", "echo x; sleep 100"}) {
+  for (const char* command :
+       {"exec >&-; sleep 100", "sleep 100 & echo started", "echo x; sleep 100"}) {
     SCOPED_TRACE(command);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(run(command, 200), vl_code::kCommandTimedOut);
