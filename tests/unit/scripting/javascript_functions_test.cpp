@@ -1,6 +1,7 @@
+#include "core/javascript_functions.h"
+
 #include <gtest/gtest.h>
 
-#include "core/javascript_functions.h"
 #include "support/plugin_call.h"
 #include "vlhost/environment.h"
 #include "vlhost/fault_injection.h"
@@ -71,8 +72,9 @@ TEST_F(EvaluateJavaScriptFunction, EvaluatesHostCalculations) {
 }
 
 TEST_F(EvaluateJavaScriptFunction, AHostFailureInsideTheScriptFailsTheCall) {
-  for (const char* script : {"VL_Evaluate_FileMaker_Calculation('1')",
-                             "try { VL_Evaluate_FileMaker_Calculation('1') } catch (e) { 'hidden' }"}) {
+  for (const char* script :
+       {"VL_Evaluate_FileMaker_Calculation('1')",
+        "try { VL_Evaluate_FileMaker_Calculation('1') } catch (e) { 'hidden' }"}) {
     vlhost::fail_nth_call("FM_ExprEnv_Evaluate", 1, fmx::kStatusNoMemory);
     auto r = js(script);
     EXPECT_EQ(r.code, -1) << script;

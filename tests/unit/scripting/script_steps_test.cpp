@@ -76,7 +76,8 @@ TEST_F(ScriptSteps, ParametersAreFilledByType) {
 TEST_F(ScriptSteps, PlaceholdersOfOneAndTenAreTold) {
   install(kStep, "###1### & \",\" & ###10###");
   std::vector<vlhost::Value> args;
-  for (int i = 0; i < 11; ++i) args.push_back(vlhost::Value::text("\"p" + std::to_string(i) + "\""));
+  for (int i = 0; i < 11; ++i)
+    args.push_back(vlhost::Value::text("\"p" + std::to_string(i) + "\""));
   EXPECT_EQ(perform(kStep, args).result.text(), "p1,p10");
 }
 

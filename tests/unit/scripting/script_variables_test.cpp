@@ -33,7 +33,8 @@ TEST(ScanScriptVariables, FindsNamesUpToTheirTerminators) {
       {L"", {}},
       {L"no variables here", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(scan(c.text), c.names) << std::string(c.text.begin(), c.text.end());
+  for (const auto& c : cases)
+    EXPECT_EQ(scan(c.text), c.names) << std::string(c.text.begin(), c.text.end());
 }
 
 TEST(ScanScriptVariables, SkipsQuotedTextAndComments) {
@@ -46,12 +47,13 @@ TEST(ScanScriptVariables, SkipsQuotedTextAndComments) {
       {L"/* $no */ $yes", {L"$yes"}},
       {L"// $no\r$yes", {L"$yes"}},
       {L"$a / $b", {L"$a", L"$b"}},  // a lone slash
-      {L"$a /", {L"$a"}},             // a text ending with "/"
-      {L"$a \"open $no", {L"$a"}},    // an unterminated quote ends the scan
+      {L"$a /", {L"$a"}},            // a text ending with "/"
+      {L"$a \"open $no", {L"$a"}},   // an unterminated quote ends the scan
       {L"$a /* open $no", {L"$a"}},
       {L"$a // open $no", {L"$a"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(scan(c.text), c.names) << std::string(c.text.begin(), c.text.end());
+  for (const auto& c : cases)
+    EXPECT_EQ(scan(c.text), c.names) << std::string(c.text.begin(), c.text.end());
 }
 
 TEST(ScanScriptVariables, StartersChooseTheKindsOfNames) {
