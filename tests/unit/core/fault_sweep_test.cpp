@@ -12,10 +12,9 @@
 
 #include "core/entry_point.h"
 #include "core/errors.h"
-#include "core/not_implemented.h"
 #include "core/thread_state.h"
-#include "core/time_functions.h"
 #include "core/version_functions.h"
+#include "fmx/fmx.h"
 #include "host_function_names.h"
 #include "support/plugin_call.h"
 #include "vlhost/fault_injection.h"
@@ -29,46 +28,35 @@ constexpr fmx::status_t kStatuses[] = {fmx::kStatusNoMemory, fmx::kStatusFailure
 
 fmx::errcode code_for(fmx::status_t status) { return status == fmx::kStatusNoMemory ? 7 : -1; }
 
-// How the function reports a failing host call.
-enum class Answer {
-  kMapped,        // -1, with 7 or -1 in the last error
-  kMappedReader,  // the same, or 0 when a parameter reader gave its default instead
-  kDirect,        // 7 or -1 itself, the last error untouched
-};
-
-struct Subject {
-  const char* name;
-  fmx_ExtPluginType function;
-  int16_t number;
-  std::vector<vlhost::Value> args;
-  Answer answer;
-};
-
-std::vector<Subject> subjects() {
-  return {
-      {"VL_Version", VL_Version, 102, {}, Answer::kDirect},
-      {"VL_VersionAutoUpdate", VL_VersionAutoUpdate, 103, {}, Answer::kDirect},
-      {"VL_GetLastError", VL_GetLastError, 153, {}, Answer::kDirect},
-      {"VL_GetLastDDLError", VL_GetLastError, 155, {}, Answer::kDirect},
-      {"VL_NumericConstants", VL_NumericConstants, 2010, {}, Answer::kMapped},
-      {"VL_TimeFunctions 220", VL_TimeFunctions, 220, {}, Answer::kMapped},
-      {"VL_TimeFunctions 221", VL_TimeFunctions, 221, {}, Answer::kMapped},
-      {"VL_TimeFunctions 222", VL_TimeFunctions, 222, {}, Answer::kMapped},
-      {"VL_Pause", VL_Pause, 159, {vlhost::Value::number(1.0)}, Answer::kMappedReader},
-      {"VL_NotImplemented", VL_NotImplemented, 137, {}, Answer::kMapped},
-  };
+// Functions that answer a failing host call's code themselves and leave the last error.
+bool answers_directly(fmx_ExtPluginType function) {
+  return function == VL_Version || function == VL_VersionAutoUpdate || function == VL_GetLastError;
 }
 
-// Calls the function on host objects made before the failure is armed, so only the
-// function's own host calls count.
+// Numbers left out because a call changes the machine or the host beyond the thread's state:
+// files written, moved or deleted, scripts started, script steps installed.
+bool has_outside_effects(int16_t number) {
+  switch (number) {
+    case 107: case 108: case 111: case 118: case 119: case 176:  // files
+    case 150:                                                    // scripts
+    case 850: case 851: case 852:                                // script steps
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Calls a registered function with each of its minimum arguments the text "1\r2\r1" (a
+// number, a list and a name at once), on host objects made before the failure is armed, so
+// only the function's own host calls count.
 struct PreparedCall {
-  explicit PreparedCall(const Subject& s) : subject(s) {
-    for (const auto& arg : s.args) parameters->PushBack(arg.data());
+  explicit PreparedCall(const vlhost::FunctionInfo& f) : function(f) {
+    for (int i = 0; i < f.min_args; ++i) args.push_back(vlhost::Value::text("1\r2\r1"));
+    for (const auto& arg : args) parameters->PushBack(arg.data());
   }
-  fmx::errcode run() {
-    return subject.function(subject.number, *environment, *parameters, *result);
-  }
-  const Subject& subject;
+  fmx::errcode run() { return function.function(function.number, *environment, *parameters, *result); }
+  const vlhost::FunctionInfo& function;
+  std::vector<vlhost::Value> args;
   fmx::ExprEnvUniquePtr environment;
   fmx::DataVectUniquePtr parameters;
   fmx::DataUniquePtr result;
@@ -111,27 +99,39 @@ TEST(FaultSweep, InitNeverAnswers62WhenAHostCallFails) {
   vlhost::clear_registry();
 }
 
+// Every registered function: a failure it does not absorb ends the call with -1 and 7 or -1
+// in the last error; the direct ones answer 7 or -1 themselves. With parameters, a reader
+// may give its default instead, and the call then goes on to whatever code that default
+// leads to (a container read as missing gives 10, say): -1 with some code recorded.
 TEST(FaultSweep, ExternalFunctionsAnswerByTheErrorModel) {
   vltest::PluginSession session;
-  for (const Subject& subject : subjects()) {
-    SCOPED_TRACE(subject.name);
+  int swept = 0;
+  for (const auto& function : vlhost::registered_functions()) {
+    if (function.plugin_id != "OvVL" || has_outside_effects(function.number)) continue;
+    SCOPED_TRACE(function.name);
+    ++swept;
     sweep([&](const char* name, uint64_t n, fmx::status_t status) {
-      PreparedCall prepared(subject);
+      PreparedCall prepared(function);
       MapError(0, true);
       g_last_ddl_error = 0;
       vlhost::fail_nth_call(name, n, status);
       const fmx::errcode answer = prepared.run();
       const bool fired = vlhost::call_failure_fired();
       vlhost::clear_call_failure();
-      if (!fired) return fired;
-      if (subject.answer == Answer::kDirect) {
+      if (!fired) return false;
+      if (answers_directly(function.function)) {
         EXPECT_EQ(answer, code_for(status)) << name << " #" << n;
         EXPECT_EQ(g_last_error, 0) << name << " #" << n;
-      } else if (subject.answer == Answer::kMapped || answer != 0) {
+      } else if (answer != 0) {
         EXPECT_EQ(answer, -1) << name << " #" << n;
-        EXPECT_EQ(g_last_error, subject.number == 137 ? 3 : code_for(status)) << name << " #" << n;
+        if (function.min_args == 0) {
+          EXPECT_EQ(g_last_error, code_for(status)) << name << " #" << n;
+        } else {
+          EXPECT_NE(g_last_error, 0) << name << " #" << n;
+        }
       }
-      return fired;
+      return true;
     });
   }
+  EXPECT_GT(swept, 40);
 }
