@@ -15,6 +15,20 @@ constexpr int kGzipWindowBits = 31;       // 15-bit window, gzip framing
 constexpr int kAutoDetectWindowBits = 47;  // 15-bit window, gzip or zlib header detected
 constexpr int kMemoryLevel = 8;
 constexpr uInt kInflateStep = 8192;
+constexpr std::size_t kMaxDeflateExpansion = 1032;  // no deflate stream expands further
+
+// A gzip member ends in its content's size modulo 2^32. Trusted only as a hint for the
+// room to reserve, and never beyond what the input can expand to.
+std::size_t expected_size(const std::vector<char>& gz) {
+  constexpr std::size_t kMinimumMember = 18;
+  if (gz.size() < kMinimumMember || static_cast<unsigned char>(gz[0]) != 0x1f ||
+      static_cast<unsigned char>(gz[1]) != 0x8b) {
+    return 0;
+  }
+  const auto* size = reinterpret_cast<const unsigned char*>(gz.data() + gz.size() - 4);
+  const std::size_t stated = size[0] | size[1] << 8 | size[2] << 16 | std::size_t{size[3]} << 24;
+  return std::min(stated, gz.size() * kMaxDeflateExpansion);
+}
 
 void record_failure(int status) { record_error(static_cast<fmx::errcode>(status)); }
 
@@ -104,8 +118,9 @@ std::vector<char> UncompressContainerStream(std::vector<char> bytes) {
   feed();
 
   std::vector<char> out;
+  out.reserve(expected_size(bytes) + kInflateStep);
   for (;;) {
-    // vector growth is geometric, so the steps cost linear time overall.
+    // Beyond the reserved room vector growth is geometric: linear time overall.
     const std::size_t filled = out.size();
     out.resize(filled + kInflateStep);
     zs.stream.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
