@@ -27,10 +27,21 @@ fmx::errcode probe(int16_t, const fmx::ExprEnv&, const fmx::DataVect& parameters
   return run_external([&] { g_probe_work(parameters, result); });
 }
 
+// Runs the work as an external function. Unless raising is allowed, the work must run to
+// its end: an exception would otherwise skip the checks inside it unnoticed.
 vltest::Result run(std::vector<vltest::Arg> args,
-                   std::function<void(const fmx::DataVect&, fmx::Data&)> work) {
-  g_probe_work = std::move(work);
-  return call(probe, 1, std::move(args));
+                   std::function<void(const fmx::DataVect&, fmx::Data&)> work,
+                   bool may_raise = false) {
+  bool completed = false;
+  g_probe_work = [&](const fmx::DataVect& parameters, fmx::Data& result) {
+    work(parameters, result);
+    completed = true;
+  };
+  vltest::Result r = call(probe, 1, std::move(args));
+  if (!may_raise) {
+    EXPECT_TRUE(completed) << "the work raised; last error " << r.last_error;
+  }
+  return r;
 }
 
 std::u16string units_of(const fmx::Data& result) {
@@ -159,7 +170,8 @@ TEST_F(Readers, TextResults) {
       {[](fmx::Data& r) { SetResult(L"\u00e9\U0001F600", r); }, 0, "\xC3\xA9\xF0\x9F\x98\x80"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    auto r = run({}, [&](const fmx::DataVect&, fmx::Data& result) { cases[i].store(result); });
+    auto r = run({}, [&](const fmx::DataVect&, fmx::Data& result) { cases[i].store(result); },
+                 true);
     EXPECT_EQ(r.last_error, cases[i].last_error) << i;
     if (cases[i].last_error == 0) {
       EXPECT_EQ(r.native_type, 1) << i;
