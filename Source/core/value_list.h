@@ -136,8 +136,9 @@ class VLValueList {
     vl_keys::for_each_hashed(counts, values, [&](const S& v, std::uint64_t h) {
       ++counts.count(counts.insert(v, h).first);
     });
-    for (std::size_t id = 0; id < counts.size(); ++id)
-      if (counts.count(id) == static_cast<uint64_t>(n)) found.values.emplace_back(counts.key(id));
+    counts.for_each_key([&](view_type key, std::uint64_t count) {
+      if (count == static_cast<uint64_t>(n)) found.values.emplace_back(key);
+    });
     std::sort(found.values.begin(), found.values.end());
     return found;
   }

@@ -75,58 +75,89 @@ bool same_key(std::basic_string_view<C> a, std::basic_string_view<C> b,
 }
 
 // An insert-only open-addressing set of keys with a counter per key. Keys compare exactly
-// or without regard to ASCII case. The distinct keys are copied into one arena, so probing
-// touches a small table and compact memory, not the scattered values themselves.
+// or without regard to ASCII case. Each distinct key is copied once into an arena next to
+// its hash, length and counter, and a slot holds the key's arena place: a lookup touches
+// one slot and one compact record, not the scattered values themselves.
 template <class C>
 class KeyTable {
  public:
   using view = std::basic_string_view<C>;
+  using key_ref = std::size_t;  // a key's place in the arena
 
   explicit KeyTable(bool case_sensitive) : case_sensitive_(case_sensitive), slots_(1024, 0) {}
 
-  // The key's id and whether it was added now.
-  std::pair<std::size_t, bool> insert(view key) { return insert(key, hash(key)); }
-
   std::uint64_t hash(view key) const noexcept { return hash_key(key, case_sensitive_); }
-  // Asks for the key's slot to be brought into cache ahead of its insert or lookup.
-  void prefetch(std::uint64_t h) const noexcept {
-    __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
-  }
 
-  std::pair<std::size_t, bool> insert(view key, std::uint64_t h) {
+  // The key's place and whether it was added now.
+  std::pair<key_ref, bool> insert(view key) { return insert(key, hash(key)); }
+  std::pair<key_ref, bool> insert(view key, std::uint64_t h) {
     const std::size_t slot = find_slot(key, h);
-    if (slots_[slot]) return {(slots_[slot] & 0xFFFFFFFFu) - 1, false};
-    if (hashes_.size() >= 0xFFFFFFFEu) throw std::length_error("too many distinct values");
-    hashes_.push_back(h);
-    arena_.append(key);
-    ends_.push_back(arena_.size());
-    counts_.push_back(0);
-    slots_[slot] = (h & 0xFFFFFFFF00000000ull) | hashes_.size();
-    if (2 * hashes_.size() > slots_.size()) grow();
-    return {hashes_.size() - 1, true};
+    if (slots_[slot]) return {place(slots_[slot]), false};
+    const key_ref at = append(key, h);
+    slots_[slot] = slot_entry(h, at);
+    if (2 * ++size_ > slots_.size()) grow();
+    return {at, true};
   }
 
   bool contains(view key) const { return contains(key, hash(key)); }
   bool contains(view key, std::uint64_t h) const { return slots_[find_slot(key, h)] != 0; }
 
-  std::size_t size() const noexcept { return hashes_.size(); }
-  // The key as first inserted (valid until the next insert).
-  view key(std::size_t id) const noexcept {
-    const std::size_t begin = id ? ends_[id - 1] : 0;
-    return view(arena_).substr(begin, ends_[id] - begin);
+  std::size_t size() const noexcept { return size_; }
+  std::uint64_t& count(key_ref at) noexcept { return arena_[at + 1]; }
+
+  // visit(key as first inserted, its count) for every key in insertion order.
+  template <class Visit>
+  void for_each_key(Visit visit) const {
+    for (key_ref at = 0; at < arena_.size(); at += record_words(arena_[at + 2]))
+      visit(key_at(at), arena_[at + 1]);
   }
-  std::uint64_t& count(std::size_t id) noexcept { return counts_[id]; }
+
+  // Brings the key's slot into cache ahead of its lookup.
+  void prefetch_slot(std::uint64_t h) const noexcept {
+    __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+  }
+  // Brings the record its slot names into cache (the slot having been fetched before).
+  void prefetch_record(std::uint64_t h) const noexcept {
+    const std::uint64_t entry = slots_[h & (slots_.size() - 1)];
+    if (entry) __builtin_prefetch(&arena_[place(entry)]);
+  }
 
  private:
-  // A slot holds the hash's upper half and the key id + 1; 0 is empty.
+  // A record: hash, count, length in code units, then the key padded to whole words.
+  static constexpr std::size_t kHeaderWords = 3;
+  static std::size_t record_words(std::uint64_t length) noexcept {
+    return kHeaderWords + (length * sizeof(C) + 7) / 8;
+  }
+  // A slot: the hash's top 24 bits over the record's word place + 1; 0 is empty.
+  static std::uint64_t slot_entry(std::uint64_t h, key_ref at) noexcept {
+    return (h & kTagMask) | (at + 1);
+  }
+  static key_ref place(std::uint64_t entry) noexcept { return (entry & ~kTagMask) - 1; }
+  static constexpr std::uint64_t kTagMask = 0xFFFFFF0000000000ull;
+
+  view key_at(key_ref at) const noexcept {
+    return view(reinterpret_cast<const C*>(&arena_[at + kHeaderWords]), arena_[at + 2]);
+  }
+
+  key_ref append(view key, std::uint64_t h) {
+    const key_ref at = arena_.size();
+    if (at + record_words(key.size()) >= (std::uint64_t(1) << 40))
+      throw std::length_error("too many distinct values");
+    arena_.resize(at + record_words(key.size()), 0);
+    arena_[at] = h;
+    arena_[at + 2] = key.size();
+    if (!key.empty())
+      std::memcpy(&arena_[at + kHeaderWords], key.data(), key.size() * sizeof(C));
+    return at;
+  }
+
   std::size_t find_slot(view key, std::uint64_t h) const noexcept {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t upper = h & 0xFFFFFFFF00000000ull;
+    const std::uint64_t tag = h & kTagMask;
     for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
       const std::uint64_t entry = slots_[slot];
       if (!entry) return slot;
-      if ((entry & 0xFFFFFFFF00000000ull) == upper &&
-          same_key(this->key((entry & 0xFFFFFFFFu) - 1), key, case_sensitive_))
+      if ((entry & kTagMask) == tag && same_key(key_at(place(entry)), key, case_sensitive_))
         return slot;
     }
   }
@@ -134,40 +165,41 @@ class KeyTable {
   void grow() {
     std::vector<std::uint64_t> bigger(slots_.size() * 2, 0);
     const std::size_t mask = bigger.size() - 1;
-    for (std::size_t id = 0; id < hashes_.size(); ++id) {
-      std::size_t slot = hashes_[id] & mask;
+    for (key_ref at = 0; at < arena_.size(); at += record_words(arena_[at + 2])) {
+      std::size_t slot = arena_[at] & mask;
       while (bigger[slot]) slot = (slot + 1) & mask;
-      bigger[slot] = (hashes_[id] & 0xFFFFFFFF00000000ull) | (id + 1);
+      bigger[slot] = slot_entry(arena_[at], at);
     }
     slots_.swap(bigger);
   }
 
   bool case_sensitive_;
   std::vector<std::uint64_t> slots_;
-  std::vector<std::uint64_t> hashes_;  // per key id
-  std::basic_string<C> arena_;         // the keys one after another
-  std::vector<std::size_t> ends_;      // end of each key in the arena
-  std::vector<std::uint64_t> counts_;
+  std::vector<std::uint64_t> arena_;  // records one after another, word-aligned
+  std::size_t size_ = 0;
 };
 
-// Calls visit(value, hash) for each value in order, with the table's slot of a value a few
-// places ahead already requested: lookups in a large table then overlap their cache misses.
+// Calls visit(value, hash) for each value in order while the table's slots of values a
+// few places ahead, and then the records those slots name, are already being fetched:
+// lookups in a large table overlap their cache misses instead of waiting for each.
 template <class C, class Values, class Visit>
 void for_each_hashed(const KeyTable<C>& table, const Values& values, Visit visit) {
-  constexpr std::size_t ahead = 8;
+  constexpr std::size_t kSlotAhead = 16, kRecordAhead = 8;
   const std::size_t n = values.size();
-  std::uint64_t hashes[ahead];
-  for (std::size_t i = 0; i < n && i < ahead; ++i) {
-    hashes[i] = table.hash(values[i]);
-    table.prefetch(hashes[i]);
+  std::vector<std::uint64_t> hashes(n < kSlotAhead ? n : kSlotAhead);
+  auto ring = [&](std::size_t i) -> std::uint64_t& { return hashes[i % kSlotAhead]; };
+  for (std::size_t i = 0; i < n && i < kSlotAhead; ++i) {
+    ring(i) = table.hash(values[i]);
+    table.prefetch_slot(ring(i));
   }
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t h = hashes[i % ahead];
-    if (i + ahead < n) {
-      hashes[i % ahead] = table.hash(values[i + ahead]);
-      table.prefetch(hashes[i % ahead]);
-    }
+    const std::uint64_t h = ring(i);
+    if (i + kRecordAhead < n) table.prefetch_record(ring(i + kRecordAhead));
     visit(values[i], h);
+    if (i + kSlotAhead < n) {
+      ring(i) = table.hash(values[i + kSlotAhead]);
+      table.prefetch_slot(ring(i));
+    }
   }
 }
 
