@@ -2,6 +2,7 @@
 // "Name/<tool>" in the same run, and the ratio velmora / tool is printed at the end.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,8 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 namespace bench_ratio {
 
@@ -73,6 +72,13 @@ class TempFile {
  private:
   std::string path_;
 };
+
+// Where the reference tools write their output: a real file, since tools such as grep
+// stop at the first match when they see their output is /dev/null.
+inline const std::string& output_path() {
+  static const TempFile output("");
+  return output.path();
+}
 
 // Runs a fixed command line of the benchmark itself (no outside input) through the shell.
 inline void run_reference(benchmark::State& state, const std::string& command) {

@@ -11,7 +11,8 @@ namespace bench_data {
 
 // distinct random values of 1 to 20 bytes.
 inline std::vector<std::string> value_pool(std::size_t distinct, unsigned seed) {
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_.";
+  static const char alphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_.";
   std::mt19937 random(seed);
   std::vector<std::string> pool(distinct);
   for (auto& value : pool) {
@@ -41,9 +42,14 @@ inline std::string numbers_text(std::size_t count, unsigned seed, char separator
     if (i) text += separator;
     text += std::to_string(static_cast<int>(random() % 2000000) - 1000000);
     switch (random() % 4) {
-      case 0: text += "." + std::to_string(random() % 1000); break;
-      case 1: text += "e" + std::to_string(random() % 10); break;
-      default: break;
+      case 0:
+        text += "." + std::to_string(random() % 1000);
+        break;
+      case 1:
+        text += "e" + std::to_string(random() % 10);
+        break;
+      default:
+        break;
     }
   }
   return text;

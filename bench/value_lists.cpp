@@ -14,9 +14,9 @@ namespace {
 constexpr std::size_t kValues = 1'000'000;
 
 struct Inputs {
-  std::string values;   // "\r"-separated, for the plug-in
+  std::string values;  // "\r"-separated, for the plug-in
   std::string numbers;
-  std::string filter;   // 100,000 values
+  std::string filter;                 // 100,000 values
   bench_ratio::TempFile values_file;  // the same, "\n"-separated, for the tools
   bench_ratio::TempFile numbers_file;
   bench_ratio::TempFile filter_file;
@@ -45,7 +45,7 @@ void plugin(benchmark::State& state, fmx_ExtPluginType function, int16_t id,
 }
 
 std::string on(const bench_ratio::TempFile& file, const std::string& command) {
-  return command + " " + file.path() + " > /dev/null";
+  return command + " " + file.path() + " > " + bench_ratio::output_path();
 }
 
 void register_all() {
@@ -59,47 +59,49 @@ void register_all() {
   const vltest::Arg values = vltest::text(in.values);
   const vltest::Arg numbers = vltest::text(in.numbers);
 
-  add("ValuesUnique/velmora", [values, numbers](auto& s) { plugin(s, VL_ValuesUnique, 350, {values}); });
-  add("ValuesUnique/awk", [&](auto& s) {
-    bench_ratio::run_reference(s, on(in.values_file, "awk '!seen[$0]++'"));
-  });
-  add("ValuesUnique/sort-u", [&](auto& s) {
-    bench_ratio::run_reference(s, on(in.values_file, "LC_ALL=C sort -u"));
-  });
+  add("ValuesUnique/velmora",
+      [values, numbers](auto& s) { plugin(s, VL_ValuesUnique, 350, {values}); });
+  add("ValuesUnique/awk",
+      [&](auto& s) { bench_ratio::run_reference(s, on(in.values_file, "awk '!seen[$0]++'")); });
+  add("ValuesUnique/sort-u",
+      [&](auto& s) { bench_ratio::run_reference(s, on(in.values_file, "LC_ALL=C sort -u")); });
 
-  add("ValuesSort/velmora", [values, numbers](auto& s) { plugin(s, VL_ValuesSort, 353, {values}); });
-  add("ValuesSort/sort", [&](auto& s) {
-    bench_ratio::run_reference(s, on(in.values_file, "LC_ALL=C sort"));
-  });
+  add("ValuesSort/velmora",
+      [values, numbers](auto& s) { plugin(s, VL_ValuesSort, 353, {values}); });
+  add("ValuesSort/sort",
+      [&](auto& s) { bench_ratio::run_reference(s, on(in.values_file, "LC_ALL=C sort")); });
   add("ValuesSortNumeric/velmora", [values, numbers](auto& s) {
     plugin(s, VL_ValuesSort, 353, {numbers, vltest::boolean(true), vltest::boolean(true)});
   });
-  add("ValuesSortNumeric/sort-g", [&](auto& s) {
-    bench_ratio::run_reference(s, on(in.numbers_file, "LC_ALL=C sort -g"));
-  });
+  add("ValuesSortNumeric/sort-g",
+      [&](auto& s) { bench_ratio::run_reference(s, on(in.numbers_file, "LC_ALL=C sort -g")); });
 
   // grep answers 1 when it prints nothing; only a status above 1 is a failure.
-  const std::string grep_filter =
-      "LC_ALL=C grep -v -x -F -f " + in.filter_file.path() + " " + in.values_file.path() +
-      " > /dev/null; test $? -le 1";
+  const std::string grep_filter = "LC_ALL=C grep -v -x -F -f " + in.filter_file.path() + " " +
+                                  in.values_file.path() + " > " + bench_ratio::output_path() +
+                                  "; test $? -le 1";
   add("ValuesFilterOut/velmora", [values, &in](auto& s) {
     plugin(s, VL_ValuesFilterOut, 351, {values, vltest::text(in.filter)});
   });
-  add("ValuesFilterOut/grep-vxFf", [grep_filter](auto& s) { bench_ratio::run_reference(s, grep_filter); });
-  add("ValuesContainsDuplicates/velmora", [values, numbers](auto& s) {
-    // A list whose only repeat is its last value: every value is looked at.
-    plugin(s, VL_ValuesContainsDuplicates, 352, {values});
-  });
+  add("ValuesFilterOut/grep-vxFf",
+      [grep_filter](auto& s) { bench_ratio::run_reference(s, grep_filter); });
+  add("ValuesContainsDuplicates/velmora",
+      [values, numbers](auto& s) { plugin(s, VL_ValuesContainsDuplicates, 352, {values}); });
   add("ValuesContainsDuplicates/grep-vxFf",
       [grep_filter](auto& s) { bench_ratio::run_reference(s, grep_filter); });
+  add("ValuesContainsDuplicates/sort-uniq-d", [&](auto& s) {
+    bench_ratio::run_reference(
+        s, "LC_ALL=C sort " + in.values_file.path() + " | uniq -d > " + bench_ratio::output_path());
+  });
   add("ValuesTimesDuplicated/velmora", [values, numbers](auto& s) {
     plugin(s, VL_ValuesTimesDuplicated, 354, {values, vltest::number(10)});
   });
   add("ValuesTimesDuplicated/grep-vxFf",
       [grep_filter](auto& s) { bench_ratio::run_reference(s, grep_filter); });
   add("ValuesTimesDuplicated/sort-uniq-c", [&](auto& s) {
-    bench_ratio::run_reference(
-        s, "LC_ALL=C sort " + in.values_file.path() + " | uniq -c | awk '$1 == 10' > /dev/null");
+    bench_ratio::run_reference(s, "LC_ALL=C sort " + in.values_file.path() +
+                                      " | uniq -c | awk '$1 == 10' > " +
+                                      bench_ratio::output_path());
   });
 }
 
@@ -124,11 +126,15 @@ void register_arrays() {
   benchmark::RegisterBenchmark("ArrayFind/velmora", [](benchmark::State& s) {
     plugin(s, VL_ArrayFind, 654, {vltest::number(large_array), vltest::text("abc")});
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("ArrayFind/grep-nix", [](benchmark::State& s) {
-    bench_ratio::run_reference(
-        s, "LC_ALL=C grep -n -i -x -F abc " + inputs().values_file.path() +
-               " > /dev/null; test $? -le 1");
-  })->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("ArrayFind/grep-nix",
+                               [](benchmark::State& s) {
+                                 bench_ratio::run_reference(
+                                     s, "LC_ALL=C grep -n -i -x -F abc " +
+                                            inputs().values_file.path() + " > " +
+                                            bench_ratio::output_path() + "; test $? -le 1");
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 }  // namespace

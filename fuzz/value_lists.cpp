@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       vltest::call(VL_ValuesContainsDuplicates, 352, {vltest::text(t[0]), flag(0)});
       break;
     case 3: {
-      const auto sorted =
-          vltest::call(VL_ValuesSort, 353, {vltest::text(t[0]), flag(0), flag(1)});
+      const auto sorted = vltest::call(VL_ValuesSort, 353, {vltest::text(t[0]), flag(0), flag(1)});
       if (sorted.code == 0 && !((flags >> 1) & 1)) {
         const auto again =
             vltest::call(VL_ValuesSort, 353, {vltest::text(sorted.text), flag(0), flag(1)});
@@ -71,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       vltest::call(VL_ValuesTrim, 355, {vltest::text(t[0])});
       break;
     default: {
-      std::vector<vltest::Arg> args = {vltest::text(t[0]), vltest::text(t[1]),
-                                       vltest::text(t[2])};
+      std::vector<vltest::Arg> args = {vltest::text(t[0]), vltest::text(t[1]), vltest::text(t[2])};
       if (flags & 1) args.push_back(vltest::text(t[3]));
       const auto r = vltest::call(VL_RegularExpression, 240, args);
       require(r.code == 0 || r.last_error != 0);  // a failure always leaves its code

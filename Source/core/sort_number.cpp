@@ -1,9 +1,10 @@
 #include "core/sort_number.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 namespace vl_sort_number {

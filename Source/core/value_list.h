@@ -148,8 +148,8 @@ class VLValueList {
   void remove_prefix(const S& prefix) {
     if (prefix.empty()) return;
     for (auto& v : values) {
-      if (v.size() >= prefix.size() && vl_keys::same_key(view(v).substr(0, prefix.size()),
-                                                         view(prefix), false))
+      if (v.size() >= prefix.size() &&
+          vl_keys::same_key(view(v).substr(0, prefix.size()), view(prefix), false))
         v.erase(0, prefix.size());
     }
   }

@@ -58,8 +58,7 @@ std::uint64_t hash_key(std::basic_string_view<C> s, bool case_sensitive) noexcep
       h = mix(h, case_sensitive ? word : fold_ascii_word(word));
     }
   } else {
-    for (C c : s)
-      h = mix(h, static_cast<std::uint64_t>(case_sensitive ? c : fold_ascii(c)));
+    for (C c : s) h = mix(h, static_cast<std::uint64_t>(case_sensitive ? c : fold_ascii(c)));
   }
   return h;
 }
@@ -146,8 +145,7 @@ class KeyTable {
     arena_.resize(at + record_words(key.size()), 0);
     arena_[at] = h;
     arena_[at + 2] = key.size();
-    if (!key.empty())
-      std::memcpy(&arena_[at + kHeaderWords], key.data(), key.size() * sizeof(C));
+    if (!key.empty()) std::memcpy(&arena_[at + kHeaderWords], key.data(), key.size() * sizeof(C));
     return at;
   }
 

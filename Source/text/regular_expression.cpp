@@ -24,13 +24,18 @@ std::unique_ptr<Poco::RegularExpression> CompileRegularExpression(const std::str
                                                                   const std::string& options) {
   const std::string letters = lower_ascii(options);
   int compile_options = 0;
-  if (letters.find('i') != std::string::npos) compile_options |= Poco::RegularExpression::RE_CASELESS;
-  if (letters.find('m') != std::string::npos) compile_options |= Poco::RegularExpression::RE_MULTILINE;
+  if (letters.find('i') != std::string::npos)
+    compile_options |= Poco::RegularExpression::RE_CASELESS;
+  if (letters.find('m') != std::string::npos)
+    compile_options |= Poco::RegularExpression::RE_MULTILINE;
   if (letters.find('s') != std::string::npos) compile_options |= Poco::RegularExpression::RE_DOTALL;
-  if (letters.find('x') != std::string::npos) compile_options |= Poco::RegularExpression::RE_EXTENDED;
+  if (letters.find('x') != std::string::npos)
+    compile_options |= Poco::RegularExpression::RE_EXTENDED;
   try {
-    return std::make_unique<Poco::RegularExpression>(kRecursionLimit + expression,
-                                                     compile_options, false);
+    // Studied once per call: the engine then skips start positions that cannot begin a
+    // match, which changes no result and makes long texts several times faster.
+    return std::make_unique<Poco::RegularExpression>(kRecursionLimit + expression, compile_options,
+                                                     /*study=*/true);
   } catch (const Poco::RegularExpressionException&) {
     raise_expression_error();
   }

@@ -1,10 +1,10 @@
 // Perl-compatible find and replace over one text or over each of its lines.
 #pragma once
 
+#include <Poco/RegularExpression.h>
+
 #include <memory>
 #include <string>
-
-#include <Poco/RegularExpression.h>
 
 // The expression compiled with the options text's letters i, m, s and x (any case; other
 // characters are ignored). A matching recursion limit is put in front so that a deeply

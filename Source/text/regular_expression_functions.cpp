@@ -20,9 +20,9 @@ VL_EXTERNAL_FUNCTION(VL_RegularExpression) {
 
 VL_EXTERNAL_FUNCTION(VL_VectorDotProduct) {
   return run_external([&] {
-    SetResult(dot_product(ParameterAsVectorDouble(parameters, 0),
-                          ParameterAsVectorDouble(parameters, 1)),
-              result);
+    SetResult(
+        dot_product(ParameterAsVectorDouble(parameters, 0), ParameterAsVectorDouble(parameters, 1)),
+        result);
   });
 }
 

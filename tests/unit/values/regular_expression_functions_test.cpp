@@ -1,9 +1,10 @@
-#include <string>
+#include "text/regular_expression_functions.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/plugin_call.h"
-#include "text/regular_expression_functions.h"
 
 using vltest::call;
 

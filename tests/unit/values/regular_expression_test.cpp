@@ -1,10 +1,11 @@
-#include <cmath>
-#include <string>
+#include "text/regular_expression.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "core/errors.h"
-#include "text/regular_expression.h"
 #include "text/vectors.h"
 
 namespace {
@@ -53,8 +54,7 @@ TEST(RegularExpression, ExtractsAndSubstitutes) {
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9$", "", "", false, "\xC3\xA9"},  // bytes, no UTF-8 mode
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RegularExpressionResult(c.text, c.expression, c.options, c.replacement,
-                                      c.substitute),
+    EXPECT_EQ(RegularExpressionResult(c.text, c.expression, c.options, c.replacement, c.substitute),
               c.expected)
         << c.text << " / " << c.expression << " / " << c.options;
   }

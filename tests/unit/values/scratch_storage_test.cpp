@@ -1,11 +1,11 @@
+#include "text/scratch_storage.h"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "text/scratch_storage.h"
 
 TEST(ScratchStorage, ArraysRenumberAfterDeleteAndRejectOutOfRange) {
   std::thread([] {

@@ -1,11 +1,12 @@
+#include "text/storage_functions.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "support/plugin_call.h"
-#include "text/storage_functions.h"
 
 using vltest::boolean;
 using vltest::call;
@@ -49,8 +50,7 @@ TEST(ArrayFunctions, OutOfRangeNumbersAreNoErrorAndNeverWrap) {
       EXPECT_EQ(size.code, 0);
       EXPECT_EQ(size.native_type, kNotSet);
       EXPECT_EQ(call(VL_ArrayFind, 654, {number(bad), "x"}).native_type, kNotSet);
-      EXPECT_EQ(call(VL_ArrayChangeValue, 655, {number(bad), number(1), "q"}).native_type,
-                kNotSet);
+      EXPECT_EQ(call(VL_ArrayChangeValue, 655, {number(bad), number(1), "q"}).native_type, kNotSet);
       call(VL_ArrayDelete, 653, {number(bad)});
       const auto value = call(VL_ArrayGetValue, 652, {number(1), number(bad + 0.0)});
       if (bad != 2.0) {

@@ -1,10 +1,11 @@
-#include <string>
-#include <vector>
+#include "text/value_list_functions.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/plugin_call.h"
-#include "text/value_list_functions.h"
 
 using vltest::boolean;
 using vltest::call;
@@ -33,8 +34,14 @@ TEST(ValueListFunctions, AnswerTheListOperationsOnCarriageReturnText) {
       {VL_ValuesFilterOut, 351, {"a\r\rb\r", "b"}, "a"},  // empty values dropped
       {VL_ValuesSort, 353, {"b\ra\rB\r10\r9"}, "10\r9\rB\ra\rb"},
       {VL_ValuesSort, 353, {"b\ra\rB\r10\r9", boolean(false)}, "b\ra\rB\r9\r10"},
-      {VL_ValuesSort, 353, {"10\r9\rx\r-1\r2.5", boolean(true), boolean(true)}, "-1\rx\r2.5\r9\r10"},
-      {VL_ValuesSort, 353, {"10\r9\rx\r-1\r2.5", boolean(false), boolean(true)}, "10\r9\r2.5\rx\r-1"},
+      {VL_ValuesSort,
+       353,
+       {"10\r9\rx\r-1\r2.5", boolean(true), boolean(true)},
+       "-1\rx\r2.5\r9\r10"},
+      {VL_ValuesSort,
+       353,
+       {"10\r9\rx\r-1\r2.5", boolean(false), boolean(true)},
+       "10\r9\r2.5\rx\r-1"},
       {VL_ValuesSort, 353, {"b\r\r\ra\r"}, "a\rb"},
       {VL_ValuesTimesDuplicated, 354, {"a\rb\ra\rc\rb\ra", number(1)}, "c"},
       {VL_ValuesTimesDuplicated, 354, {"a\rb\ra\rc\rb\ra", number(3)}, "a"},
@@ -52,12 +59,11 @@ TEST(ValueListFunctions, AnswerTheListOperationsOnCarriageReturnText) {
 }
 
 TEST(ValueListFunctions, EmptyInputGivesEmptyTextOrZero) {
-  const std::pair<fmx_ExtPluginType, int16_t> functions[] = {
-      {VL_ValuesUnique, 350},
-      {VL_ValuesFilterOut, 351},
-      {VL_ValuesSort, 353},
-      {VL_ValuesTimesDuplicated, 354},
-      {VL_ValuesTrim, 355}};
+  const std::pair<fmx_ExtPluginType, int16_t> functions[] = {{VL_ValuesUnique, 350},
+                                                             {VL_ValuesFilterOut, 351},
+                                                             {VL_ValuesSort, 353},
+                                                             {VL_ValuesTimesDuplicated, 354},
+                                                             {VL_ValuesTrim, 355}};
   for (const auto& [function, id] : functions) {
     const auto r = call(function, id, {""});
     EXPECT_EQ(r.code, 0) << id;

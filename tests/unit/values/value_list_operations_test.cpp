@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/value_list.h"
 
@@ -67,11 +67,31 @@ TEST(ValueListSortNumber, ReadsAsTheStreamExtractionDoes) {
     long double number;
   };
   const Case cases[] = {
-      {" 7", 7},     {"12 apples", 12}, {"3,5", 3},      {"1e3", 1000},  {"1e", 0},
-      {"1e+", 0},    {"0x1A", 0},       {"x", 0},        {"", 0},        {"-", 0},
-      {".5", 0.5L},  {"-.5e-1", -0.05L}, {"1.5.3", 1.5L}, {"e5", 0},      {"007", 7},
-      {"00.25", 0.25L}, {"1e99999", 0}, {"-1e99999", 0}, {"inf", 0},     {"nan", 0},
-      {"+4", 4},     {"\t\n-12x", -12}, {"1E2", 100},    {"1e-99999", 0}, {"18446744073709551616", 18446744073709551616.0L},
+      {" 7", 7},
+      {"12 apples", 12},
+      {"3,5", 3},
+      {"1e3", 1000},
+      {"1e", 0},
+      {"1e+", 0},
+      {"0x1A", 0},
+      {"x", 0},
+      {"", 0},
+      {"-", 0},
+      {".5", 0.5L},
+      {"-.5e-1", -0.05L},
+      {"1.5.3", 1.5L},
+      {"e5", 0},
+      {"007", 7},
+      {"00.25", 0.25L},
+      {"1e99999", 0},
+      {"-1e99999", 0},
+      {"inf", 0},
+      {"nan", 0},
+      {"+4", 4},
+      {"\t\n-12x", -12},
+      {"1E2", 100},
+      {"1e-99999", 0},
+      {"18446744073709551616", 18446744073709551616.0L},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(VLStringList::parse_sort_number(c.text), c.number) << c.text;
