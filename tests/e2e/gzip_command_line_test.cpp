@@ -33,6 +33,23 @@ TEST(GzipCommandLine, OutputIsCompleteGzipData) {
   EXPECT_EQ(std::system(("gzip -t " + file).c_str()), 0);
   EXPECT_EQ(output_of("zcat " + file), "many words, many words");
   EXPECT_EQ(output_of(vlhost + " 'VL_UnGzip ( VL_Gzip ( \"abc\" ) )'"), "container: abc FILE 3\n");
+
+  // A file imported, gzipped and written out is the file again for zcat.
+  const std::string rows = dir + "/rows.txt";
+  ASSERT_EQ(std::system(("seq 1 20000 > " + rows).c_str()), 0);
+  EXPECT_EQ(
+      output_of(vlhost + " 'VL_Gzip ( VL_FileImport ( \"" + rows + "\" ) )' --out " + rows + ".gz")
+          .rfind("container: rows.txt.gz FILE ", 0),
+      0u);
+  EXPECT_EQ(std::system(("zcat " + rows + ".gz | cmp -s - " + rows).c_str()), 0);
+
+  // gzip's own output read back through the plug-in.
+  const std::string made = dir + "/made.txt";
+  ASSERT_EQ(std::system(("printf 'made by gzip\\n' | gzip -9 > " + made + ".gz").c_str()), 0);
+  EXPECT_EQ(
+      output_of(vlhost + " 'VL_UnGzip ( VL_FileImport ( \"" + made + ".gz\" ) )' --out " + made),
+      "container: made.txt FILE 13\n");
+  EXPECT_EQ(output_of("cat " + made), "made by gzip\n");
   std::system(("rm -rf " + dir).c_str());
 }
 
