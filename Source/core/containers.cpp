@@ -1,6 +1,8 @@
 #include "core/containers.h"
 
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "core/encoding.h"
 #include "core/errors.h"
@@ -30,6 +32,8 @@ void store_container(const std::string& file_name, const std::vector<char>& byte
   fmx::BinaryDataUniquePtr data;
   check(data->AddFNAMData(*host_text(file_name)));
   if (type.is_image() && width != -1 && height != -1) check(data->AddSIZEData(width, height));
+  // The host counts a stream's bytes in 32 bits: a longer stream would be stored cut.
+  if (bytes.size() > UINT32_MAX) throw std::length_error("container stream over 4 GiB");
   static const char kNoBytes = 0;
   check(data->Add(type.code(), static_cast<uint32_t>(bytes.size()),
                   bytes.empty() ? &kNoBytes : bytes.data()));
@@ -37,8 +41,8 @@ void store_container(const std::string& file_name, const std::vector<char>& byte
 }
 
 void store_result(const std::string& file_name, const std::vector<char>& bytes,
-                  const std::string& type_name, int16_t width, int16_t height,
-                  bool compress_zlib, fmx::Data& result) {
+                  const std::string& type_name, int16_t width, int16_t height, bool compress_zlib,
+                  fmx::Data& result) {
   const VLQuadChar type(type_name);
   const bool zlib = type.is_zlib();
   if (file_name.empty() && !zlib) {
@@ -75,8 +79,7 @@ void SetResult(const std::string& file_name, const std::vector<unsigned char>& b
   SetResult(file_name, signed_bytes(bytes), type, 0, 0, result);
 }
 
-void SetResult(const std::string& file_name, const std::vector<char>& bytes,
-               fmx::Data& result) {
+void SetResult(const std::string& file_name, const std::vector<char>& bytes, fmx::Data& result) {
   SetResult(file_name, bytes, "FILE", 0, 0, result);
 }
 
@@ -120,7 +123,8 @@ std::vector<unsigned char> ParameterAsVectorUnsignedChar(const fmx::DataVect& pa
 
 std::string ParameterFileName(const fmx::DataVect& parameters, uint32_t i) {
   if (i >= parameters.Size()) return {};
-  if (!BinaryDataAvailable(parameters, i)) return ParameterAsPath(parameters, i).filename().string();
+  if (!BinaryDataAvailable(parameters, i))
+    return ParameterAsPath(parameters, i).filename().string();
   fmx::TextUniquePtr name;
   if (parameters.At(i).GetBinaryData().GetFNAMData(*name) != 0) return {};
   std::string utf8 = TextAsUTF8String(*name);

@@ -27,8 +27,7 @@ void SetResult(const std::string& file_name, const std::vector<char>& bytes,
                const std::string& type, fmx::Data& result);
 void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
                const std::string& type, fmx::Data& result);
-void SetResult(const std::string& file_name, const std::vector<char>& bytes,
-               fmx::Data& result);
+void SetResult(const std::string& file_name, const std::vector<char>& bytes, fmx::Data& result);
 void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
                fmx::Data& result);
 
@@ -51,8 +50,7 @@ std::string ParameterFileName(const fmx::DataVect& parameters, uint32_t i);
 
 // Index of the stream of the type, or -1. With follow_main, "MAIN" answers the stream its
 // first four bytes name; a "MAIN" that names "MAIN" answers -1.
-int32_t IndexForStream(const fmx::BinaryData& container, const std::string& type,
-                       bool follow_main);
+int32_t IndexForStream(const fmx::BinaryData& container, const std::string& type, bool follow_main);
 // The stream holding the container's content: the one "MAIN" names, "FILE", "ZLIB",
 // "snd ", else the first data stream, a "JPEG" only when nothing else is there; or -1.
 int32_t PreferredContainerType(const fmx::BinaryData& container);

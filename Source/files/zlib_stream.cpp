@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kCompressionLevel = 9;
-constexpr int kGzipWindowBits = 31;       // 15-bit window, gzip framing
+constexpr int kGzipWindowBits = 31;        // 15-bit window, gzip framing
 constexpr int kAutoDetectWindowBits = 47;  // 15-bit window, gzip or zlib header detected
 constexpr int kMemoryLevel = 8;
 constexpr uInt kInflateStep = 8192;
