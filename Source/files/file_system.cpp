@@ -1,11 +1,14 @@
 #include "files/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <Poco/Exception.h>
@@ -123,37 +126,77 @@ void append_utf32(std::wstring& out, const std::string& s) {
   }
 }
 
-// Calls `use` with the path of every entry below the folder that passes the filters.
+struct DirectoryCloser {
+  void operator()(DIR* d) const noexcept { ::closedir(d); }
+};
+
+// The walk of a listing: depth first, a folder before its contents, in the order the file
+// system gives; folder links are followed unless they lead back to a folder on the path.
+// Types come from the folder read itself, so only links and file systems that give no
+// type cost a status call.
+template <class Use>
+class FolderWalk {
+ public:
+  FolderWalk(int64_t type_filter, bool recurse, bool include_hidden, Use& use)
+      : type_filter_(type_filter), recurse_(recurse), include_hidden_(include_hidden), use_(use) {}
+
+  void walk(const std::string& folder, std::vector<FolderId>& on_path) {
+    std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(folder.c_str()));
+    if (!dir) throw VLPlugin_Exception(errno);
+    std::string prefix = folder;
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir.get());
+      if (entry == nullptr) break;
+      std::string_view name(entry->d_name);
+      if (name == "." || name == "..") continue;
+      std::string path = prefix;
+      path += name;
+      struct stat st {};
+      bool is_folder = entry->d_type == DT_DIR;
+      bool have_status = false;
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        // A link that leads nowhere (or to itself) is no folder.
+        have_status = ::stat(path.c_str(), &st) == 0;
+        is_folder = have_status && S_ISDIR(st.st_mode);
+      }
+      bool enter = false;
+      FolderId id{};
+      if (is_folder && recurse_) {
+        if (!have_status && ::stat(path.c_str(), &st) != 0) throw VLPlugin_Exception(errno);
+        id = {st.st_dev, st.st_ino};
+        enter = !is_on_path(on_path, id);
+      }
+      bool wanted = type_filter_ == vl_files::kListEverything ||
+                    (is_folder && type_filter_ == vl_files::kListFolders) ||
+                    (!is_folder && type_filter_ == vl_files::kListFiles);
+      if (wanted && (include_hidden_ || !Poco::File(path).isHidden())) use_(path);
+      if (enter) {
+        on_path.push_back(id);
+        walk(path, on_path);
+        on_path.pop_back();
+      }
+    }
+    if (errno != 0) throw VLPlugin_Exception(errno);
+  }
+
+ private:
+  int64_t type_filter_;
+  bool recurse_;
+  bool include_hidden_;
+  Use& use_;
+};
+
+// Calls `use` with the path (as text) of every entry below the folder that passes the
+// filters.
 template <class Use>
 void for_each_listed_entry(const fs::path& folder, int64_t type_filter, bool recurse,
                            bool include_hidden, Use&& use) {
   try {
-    fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink);
-    // Folders on the current path, by depth: the listed folder, then each folder entered.
     std::vector<FolderId> on_path{folder_id(folder)};
-    for (fs::recursive_directory_iterator end; it != end; ++it) {
-      // An entry whose type cannot be read (a dangling or self-referring link) is no folder.
-      boost::system::error_code ec;
-      bool is_folder = fs::is_directory(it->status(ec));
-      if (is_folder) {
-        if (!recurse) {
-          it.disable_recursion_pending();
-        } else {
-          auto id = folder_id(it->path());
-          on_path.resize(static_cast<std::size_t>(it.depth()) + 1);
-          if (is_on_path(on_path, id))
-            it.disable_recursion_pending();
-          else
-            on_path.push_back(id);
-        }
-      }
-      bool wanted = type_filter == vl_files::kListEverything ||
-                    (is_folder && type_filter == vl_files::kListFolders) ||
-                    (!is_folder && type_filter == vl_files::kListFiles);
-      if (!wanted) continue;
-      if (!include_hidden && Poco::File(it->path().string()).isHidden()) continue;
-      use(it->path());
-    }
+    FolderWalk<std::remove_reference_t<Use>> walk(type_filter, recurse, include_hidden, use);
+    walk.walk(folder.native(), on_path);
   } catch (const fs::filesystem_error& e) {
     throw VLPlugin_Exception(e.code().value());
   } catch (const Poco::Exception& e) {
@@ -203,7 +246,7 @@ std::unique_ptr<VLPathList> list_files_in_directory(const fs::path& folder, int6
                                                     bool recurse, bool include_hidden) {
   auto list = std::make_unique<VLPathList>();
   for_each_listed_entry(folder, type_filter, recurse, include_hidden,
-                        [&list](const fs::path& p) { list->push_back(path_as_wide(p)); });
+                        [&list](const std::string& p) { list->push_back(path_as_wide(p)); });
   return list;
 }
 
@@ -236,15 +279,18 @@ uint64_t file_or_directory_size(const fs::path& path) {
     }
   };
   if (fs::is_directory(fs::status(path)))
-    for_each_listed_entry(path, vl_files::kListFiles, true, true, add);
+    for_each_listed_entry(path, vl_files::kListFiles, true, true,
+                          [&add](const std::string& item) { add(fs::path(item)); });
   else
     add(path);
   return total;
 }
 
-std::wstring path_as_wide(const fs::path& path) {
+std::wstring path_as_wide(const std::string& path) {
   std::wstring out;
-  out.reserve(path.native().size());
-  append_utf32(out, path.native());
+  out.reserve(path.size());
+  append_utf32(out, path);
   return out;
 }
+
+std::wstring path_as_wide(const fs::path& path) { return path_as_wide(path.native()); }

@@ -55,3 +55,4 @@ uint64_t file_or_directory_size(const boost::filesystem::path& path);
 // The path's bytes (UTF-8 on this platform) as wide characters; a byte that is not part of
 // a UTF-8 sequence becomes U+FFFD.
 std::wstring path_as_wide(const boost::filesystem::path& path);
+std::wstring path_as_wide(const std::string& path);

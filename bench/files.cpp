@@ -1,0 +1,182 @@
+// File functions beside the command-line tools that do the same work, in one run:
+// reading a 100 MB ISO-8859-1 file as text (iconv), listing a tree of 100,000 entries
+// (find), counting 1,000 patterns in 50 MB (grep -o -F -i | wc -l), and delimited
+// extracts from the end of a 1 GB sparse file (tail), which must cost only what they read.
+#include <sys/resource.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <boost/filesystem.hpp>
+
+#include "core/thread_state.h"
+#include "files/file_reading.h"
+#include "files/file_system.h"
+#include "files/folder_functions.h"
+#include "files/text_file_functions.h"
+#include "ratio_report.h"
+#include "support/plugin_call.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr std::size_t kTextBytes = 100u << 20;
+constexpr std::size_t kPatternTextBytes = 50u << 20;
+constexpr int kFolders = 100;
+constexpr int kFilesPerFolder = 999;  // with the folders: 100,000 entries
+constexpr int kPatterns = 1000;
+constexpr uint64_t kSparseBytes = 1ull << 30;
+
+class BenchFolder {
+ public:
+  BenchFolder() : root_(fs::temp_directory_path() / fs::unique_path("velmora-bench-files-%%%%-%%%%")) {
+    fs::create_directories(root_);
+  }
+  ~BenchFolder() {
+    boost::system::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+std::string words(std::size_t bytes, bool latin) {
+  std::mt19937 random(5);
+  const char* latin_words[] = {"caf\xe9", "cr\xe8me", "na\xefve", "gar\xe7on", "\xfc" "ber", "plain", "text"};
+  const char* ascii_words[] = {"alpha", "Beta", "gamma", "delta", "EPSILON", "zeta", "eta", "theta"};
+  std::string out;
+  out.reserve(bytes + 16);
+  while (out.size() < bytes) {
+    out += latin ? latin_words[random() % 7] : ascii_words[random() % 8];
+    out += random() % 12 == 0 ? '\n' : ' ';
+    if (!latin && random() % 5 == 0) out += std::to_string(random() % 100000);
+  }
+  out.resize(bytes);
+  return out;
+}
+
+void write(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p.string(), std::ios::binary) << bytes;
+}
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+long peak_rss_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vltest::PluginSession session;
+  BenchFolder folder;
+  const auto& root = folder.root();
+
+  auto latin = root / "latin1.txt";
+  write(latin, words(kTextBytes, true));
+  benchmark::RegisterBenchmark("FileReadText100MB/velmora", [&](benchmark::State& state) {
+    g_text_encoding = "ISO-8859-1";
+    for (auto _ : state) {
+      auto r = vltest::call(VL_FileReadText, 110, {vltest::text(latin.string())});
+      if (r.code != 0) state.SkipWithError("VL_FileReadText failed");
+      benchmark::DoNotOptimize(r.text.size());
+    }
+    g_text_encoding = "UTF-8";
+    state.counters["peak_rss_per_file"] = static_cast<double>(peak_rss_mb()) / (kTextBytes >> 20);
+  })->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("FileReadText100MB/iconv", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, "iconv -f ISO-8859-1 -t UTF-8 " + q(latin) + " > /dev/null");
+  })->Unit(benchmark::kMillisecond)->Iterations(3);
+  // The plug-in's own share: reading and converting, without the host's text handling.
+  benchmark::RegisterBenchmark("ReadFileAsUTF8_100MB/velmora", [&](benchmark::State& state) {
+    g_text_encoding = "ISO-8859-1";
+    for (auto _ : state) benchmark::DoNotOptimize(ReadFileAsUTF8(latin).size());
+    g_text_encoding = "UTF-8";
+  })->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("ReadFileAsUTF8_100MB/iconv", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, "iconv -f ISO-8859-1 -t UTF-8 " + q(latin) + " > /dev/null");
+  })->Unit(benchmark::kMillisecond)->Iterations(3);
+
+  auto tree = root / "tree";
+  for (int d = 0; d < kFolders; ++d) {
+    auto sub = tree / ("folder" + std::to_string(d));
+    fs::create_directories(sub);
+    for (int f = 0; f < kFilesPerFolder; ++f) std::ofstream((sub / ("file" + std::to_string(f) + ".txt")).string());
+  }
+  benchmark::RegisterBenchmark("FileListFolder100k/velmora", [&](benchmark::State& state) {
+    for (auto _ : state) {
+      auto r = vltest::call(VL_FileListFolder, 121,
+                            {vltest::text(tree.string()), vltest::number(0), vltest::boolean(true), vltest::boolean(true)});
+      if (r.code != 0) state.SkipWithError("VL_FileListFolder failed");
+      benchmark::DoNotOptimize(r.text.size());
+    }
+  })->Unit(benchmark::kMillisecond)->Iterations(5);
+  benchmark::RegisterBenchmark("FileListFolder100k/find", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, "find " + q(tree) + " > /dev/null");
+  })->Unit(benchmark::kMillisecond)->Iterations(5);
+  // Through the command-line host, printing the listing as find does.
+  benchmark::RegisterBenchmark("FileListFolder100k_vlhost/velmora", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, std::string(VL_BUILD_DIR) + "/bin/vlhost 'VL_FileListFolder ( \"" +
+                                          tree.string() + "\" ; 0 ; 1 ; 1 )' > /dev/null");
+  })->Unit(benchmark::kMillisecond)->Iterations(5);
+  benchmark::RegisterBenchmark("FileListFolder100k_vlhost/find", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, "find " + q(tree) + " > /dev/null");
+  })->Unit(benchmark::kMillisecond)->Iterations(5);
+  benchmark::RegisterBenchmark("ListFilesInDirectory100k/velmora", [&](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(list_files_in_directory(tree, 0, true, true)->size());
+  })->Unit(benchmark::kMillisecond)->Iterations(5);
+  benchmark::RegisterBenchmark("ListFilesInDirectory100k/find", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, "find " + q(tree) + " > /dev/null");
+  })->Unit(benchmark::kMillisecond)->Iterations(5);
+
+  auto text = root / "patterns-text.txt";
+  write(text, words(kPatternTextBytes, false));
+  std::string patterns;
+  for (int i = 0; i < kPatterns; ++i) patterns += (i ? "\r" : "") + std::to_string(i * 97 % 100000) + "x" + std::to_string(i);
+  patterns += "\rALPHA\rbeta gam\rzeta";
+  auto pattern_file = root / "patterns.txt";
+  {
+    std::string lines = patterns;
+    for (auto& c : lines) c = c == '\r' ? '\n' : c;
+    write(pattern_file, lines + "\n");
+  }
+  benchmark::RegisterBenchmark("FilePatternCount1000/velmora", [&](benchmark::State& state) {
+    for (auto _ : state) {
+      auto r = vltest::call(VL_FilePatternCount, 178, {vltest::text(text.string()), vltest::text(patterns)});
+      if (r.code != 0) state.SkipWithError("VL_FilePatternCount failed");
+      benchmark::DoNotOptimize(r.text.size());
+    }
+  })->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("FilePatternCount1000/grep", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, "grep -o -F -i -f " + q(pattern_file) + " " + q(text) + " | wc -l > /dev/null");
+  })->Unit(benchmark::kMillisecond)->Iterations(3);
+
+  // A 1 GB file of which only the last 64 KB hold data: what is not read costs nothing.
+  auto sparse = root / "sparse.log";
+  {
+    std::string tail;
+    for (int i = 0; i < 2000; ++i) tail += "entry " + std::to_string(i) + " of the log\n";
+    std::ofstream out(sparse.string(), std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(kSparseBytes - tail.size()));
+    out << tail;
+  }
+  benchmark::RegisterBenchmark("LastLinesOf1GB/velmora", [&](benchmark::State& state) {
+    for (auto _ : state) {
+      auto r = vltest::call(VL_FileReadText, 110,
+                            {vltest::text(sparse.string()), vltest::number(0), vltest::number(10), vltest::text("\n")});
+      if (r.code != 0 || r.text.empty()) state.SkipWithError("VL_FileReadText failed");
+      benchmark::DoNotOptimize(r.text.size());
+    }
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("LastLinesOf1GB/tail", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, "tail -n 10 " + q(sparse) + " > /dev/null");
+  })->Unit(benchmark::kMicrosecond);
+
+  return bench_ratio::run(argc, argv);
+}
