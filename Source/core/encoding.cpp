@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 
 #include "core/errors.h"
@@ -71,6 +72,35 @@ std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) noexc
   return 0;
 }
 
+enum class Utf8Scan { kValid, kInvalid, kTruncated };
+
+// kTruncated: well-formed up to a sequence that the end of the input cuts short (iconv
+// reports that as EINVAL, not as an invalid sequence).
+Utf8Scan scan_utf8(const unsigned char* p, std::size_t length) noexcept {
+  std::size_t i = 0;
+  while (i < length) {
+    const std::size_t n = utf8_sequence_length(p + i, length - i);
+    if (n != 0) {
+      i += n;
+      continue;
+    }
+    const std::size_t left = length - i;
+    if (left >= 4) return Utf8Scan::kInvalid;
+    // Cut short when some continuation bytes would complete it.
+    for (const unsigned char filler : {0x80, 0x90, 0xA0}) {
+      unsigned char padded[4] = {filler, filler, filler, filler};
+      std::memcpy(padded, p + i, left);
+      if (utf8_sequence_length(padded, 4) > left) return Utf8Scan::kTruncated;
+    }
+    return Utf8Scan::kInvalid;
+  }
+  return Utf8Scan::kValid;
+}
+
+bool names_utf8(const std::string& encoding) noexcept {
+  return strcasecmp(encoding.c_str(), "UTF-8") == 0 || strcasecmp(encoding.c_str(), "UTF8") == 0;
+}
+
 }  // namespace
 
 std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
@@ -81,6 +111,11 @@ std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, con
   candidates.emplace_back("UTF-16");
   std::vector<char> out;
   for (const auto& candidate : candidates) {
+    // glibc's UTF-8 decoder takes the old 5- and 6-byte forms and values above U+10FFFF;
+    // such input is an invalid sequence here, so the next candidate reads it.
+    if (names_utf8(candidate) &&
+        scan_utf8(reinterpret_cast<const unsigned char*>(bytes), length) == Utf8Scan::kInvalid)
+      continue;
     if (convert_once(bytes, length, to, candidate, out)) return out;
   }
   return {};

@@ -50,6 +50,11 @@ TEST(ConvertTextEncoding, TriesTheNamedEncodingThenUTF8ThenUTF16) {
   // Invalid in all three (as UTF-16 a lone low surrogate): empty, no error.
   EXPECT_EQ(converted(std::string("\x00\xDC\x41\x00", 4), "UTF-8", "ASCII"), "");
   EXPECT_EQ(converted("", "UTF-8", "ISO-8859-1"), "");
+  // A 4-byte form above U+10FFFF that glibc's decoder would pass through is no UTF-8: it
+  // is read as UTF-16 (glibc takes little-endian without a byte-order mark).
+  const std::string above = converted("\xF6\xB6\xB5\xA4", "UTF-8", "UTF-8");
+  EXPECT_EQ(above, "\xEB\x9B\xB6\xEA\x92\xB5");  // U+B6F6 U+A4B5
+  EXPECT_TRUE(IsValidUTF8(above));
 }
 
 TEST(ConvertTextEncoding, RaisesTheErrnoOfFailuresOtherThanInvalidInput) {
