@@ -99,31 +99,36 @@ void copy_entry(const fs::path& from, const fs::path& to, std::vector<FolderId>&
 }
 
 void append_utf32(std::wstring& out, const std::string& s) {
+  // Never more characters than bytes: write in place, then cut to what was written.
+  const std::size_t old_size = out.size();
+  out.resize(old_size + s.size());
+  wchar_t* w = out.data() + old_size;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
     unsigned c = *p;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || end - p <= extra) {
-      out.push_back(L'\uFFFD');
+    if (c < 0x80) {
+      *w++ = static_cast<wchar_t>(c);
       ++p;
       continue;
     }
-    unsigned cp = extra == 0 ? c : c & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
+    int extra = (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    unsigned cp = extra > 0 ? c & (0x3F >> extra) : 0;
+    bool ok = extra > 0 && end - p > extra;
+    for (int k = 1; ok && k <= extra; ++k) {
       if ((p[k] & 0xC0) != 0x80) ok = false;
       cp = (cp << 6) | (p[k] & 0x3F);
     }
     static constexpr unsigned kMinimum[] = {0, 0x80, 0x800, 0x10000};
     if (!ok || cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(L'\uFFFD');
+      *w++ = L'\uFFFD';
       ++p;
       continue;
     }
-    out.push_back(static_cast<wchar_t>(cp));
+    *w++ = static_cast<wchar_t>(cp);
     p += extra + 1;
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 struct DirectoryCloser {

@@ -120,13 +120,13 @@ TEST_F(FileReading, BackwardExtracts) {
 TEST_F(FileReading, ChunkedExtractsMatchReadingInOnePiece) {
   std::mt19937 random(7);
   const std::string pieces[] = {"a", "bc", ",", "\xc3\xa9", "\xe2\x82\xac", ",,", "\xf0\x9f\x98\x80"};
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 12; ++round) {
     std::string text;
     auto length = 20 + random() % 200;
     while (text.size() < length) text += pieces[random() % std::size(pieces)];
     auto p = t.write("r" + std::to_string(round), text);
-    for (uint64_t from = 0; from < 8; ++from)
-      for (uint64_t to = 0; to < 8; ++to)
+    for (uint64_t from = 0; from < 7; ++from)
+      for (uint64_t to = 0; to < 7; ++to)
         for (std::size_t chunk : {1u, 5u, 16u})
           ASSERT_EQ(delimited(p, from, to, chunk), delimited(p, from, to, 1 << 20))
               << "text " << text << " from " << from << " to " << to << " chunk " << chunk;

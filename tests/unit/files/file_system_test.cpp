@@ -221,3 +221,17 @@ TEST(TemporaryFiles, AreNewPrivateFilesRemovedWithTheirOwner) {
   }
   EXPECT_FALSE(fs::exists(kept));
 }
+
+TEST(PathAsWide, DecodesUTF8AndMarksStrayBytes) {
+  struct Case {
+    std::string bytes;
+    std::wstring expected;
+  } cases[] = {{"plain/a.txt", L"plain/a.txt"},
+               {"caf\xc3\xa9", L"caf\u00e9"},
+               {"\xf0\x9f\x98\x80!", L"\U0001F600!"},
+               {"a\xff", L"a\uFFFD"},
+               {"\xe2\x82", L"\uFFFD\uFFFD"},
+               {"\xc0\xaf", L"\uFFFD\uFFFD"},         // an overlong "/"
+               {"\xed\xa0\x80", L"\uFFFD\uFFFD\uFFFD"}};  // a surrogate
+  for (const auto& c : cases) EXPECT_EQ(path_as_wide(c.bytes), c.expected) << c.bytes;
+}
