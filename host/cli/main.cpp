@@ -71,6 +71,8 @@ int run_all(Host& host, const cli::Options& options) {
   bool failed = false;
   const auto one = [&](const std::string& expression) {
     const Outcome o = run(expression, options);
+    // As a real host does between calculations: work deferred to idle time runs now.
+    host.idle(0);
     failed = failed || o == Outcome::kFailed;
     return o != Outcome::kSyntax;
   };

@@ -62,6 +62,16 @@ TEST(ScriptingThroughVlhost, SqlReachesTheDatabaseFile) {
   fs::remove(db);
 }
 
+TEST(ScriptingThroughVlhost, DeferredDdlRunsAtTheIdleAfterItsExpression) {
+  const fs::path db = fs::temp_directory_path() / fs::unique_path("vl-e2e-%%%%%%%%.db");
+  auto r = vlhost({"--db", db.string(), "VL_FileMakerSQL ( \"CREATE TABLE t (a)\" )",
+                   "VL_GetLastError ( )", "VL_FileMakerSQL ( \"INSERT INTO t VALUES (7)\" )",
+                   "VL_FileMakerSQL ( \"SELECT a FROM t\" )"});
+  EXPECT_EQ(r.out, "\n0\n\n7\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  fs::remove(db);
+}
+
 TEST(ScriptingThroughVlhost, ScriptsStartWithTheirParameter) {
   auto r = vlhost({"--script", "S=\"got \" & Get ( ScriptParameter )",
                    "VL_ScriptExecute ( \"S\" ; \"\" ; \"p\" )", "VL_ScriptExecute ( \"Nope\" )"});
