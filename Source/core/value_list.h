@@ -95,9 +95,9 @@ class VLValueList {
   bool contains_duplicates() const {
     key_table seen(case_sensitive);
     bool repeated = false;
-    // Stops inserting at the first repeat.
     vl_keys::for_each_hashed(seen, values, [&](const S& v, std::uint64_t h) {
-      repeated = repeated || !seen.insert(v, h).second;
+      repeated = !seen.insert(v, h).second;
+      return !repeated;  // the first repeat answers
     });
     return repeated;
   }

@@ -177,7 +177,8 @@ class KeyTable {
   std::size_t size_ = 0;
 };
 
-// Calls visit(value, hash) for each value in order while the table's slots of values a
+// Calls visit(value, hash) for each value in order (until a visitor answering bool answers
+// false) while the table's slots of values a
 // few places ahead, and then the records those slots name, are already being fetched:
 // lookups in a large table overlap their cache misses instead of waiting for each.
 template <class C, class Values, class Visit>
@@ -193,7 +194,11 @@ void for_each_hashed(const KeyTable<C>& table, const Values& values, Visit visit
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t h = ring(i);
     if (i + kRecordAhead < n) table.prefetch_record(ring(i + kRecordAhead));
-    visit(values[i], h);
+    if constexpr (std::is_same_v<decltype(visit(values[i], h)), bool>) {
+      if (!visit(values[i], h)) return;  // the visitor has its answer
+    } else {
+      visit(values[i], h);
+    }
     if (i + kSlotAhead < n) {
       ring(i) = table.hash(values[i + kSlotAhead]);
       table.prefetch_slot(ring(i));

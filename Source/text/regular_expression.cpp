@@ -41,40 +41,61 @@ std::unique_ptr<Poco::RegularExpression> CompileRegularExpression(const std::str
   }
 }
 
+namespace {
+
+int substitution_options(const std::string& options) {
+  int flags = Poco::RegularExpression::RE_NOTEMPTY;
+  if (lower_ascii(options).find('g') != std::string::npos)
+    flags |= Poco::RegularExpression::RE_GLOBAL;
+  return flags;
+}
+
+// The result for one item appended to out, so a per-line call builds one string.
+void apply_to(const std::string& text, const Poco::RegularExpression& expression, int subst_options,
+              const std::string& replacement, bool substitute, std::string& out) {
+  try {
+    if (substitute) {
+      std::string changed = text;
+      expression.subst(changed, 0, replacement, subst_options);
+      out += changed;
+      return;
+    }
+    std::string match;
+    expression.extract(text, match, 0);
+    out += match;
+  } catch (const Poco::RegularExpressionException&) {
+    raise_expression_error();
+  }
+}
+
+}  // namespace
+
 std::string ApplyRegularExpression(const std::string& text,
                                    const Poco::RegularExpression& expression,
                                    const std::string& options, const std::string& replacement,
                                    bool substitute) {
-  try {
-    if (substitute) {
-      int subst_options = Poco::RegularExpression::RE_NOTEMPTY;
-      if (lower_ascii(options).find('g') != std::string::npos)
-        subst_options |= Poco::RegularExpression::RE_GLOBAL;
-      std::string changed = text;
-      expression.subst(changed, 0, replacement, subst_options);
-      return changed;
-    }
-    std::string match;
-    expression.extract(text, match, 0);
-    return match;
-  } catch (const Poco::RegularExpressionException&) {
-    raise_expression_error();
-  }
+  std::string result;
+  apply_to(text, expression, substitution_options(options), replacement, substitute, result);
+  return result;
 }
 
 std::string RegularExpressionResult(const std::string& text, const std::string& expression,
                                     const std::string& options, const std::string& replacement,
                                     bool substitute) {
   const auto compiled = CompileRegularExpression(expression, options);
-  if (options.find('v') == std::string::npos)
-    return ApplyRegularExpression(text, *compiled, options, replacement, substitute);
+  const int subst_options = substitution_options(options);
   std::string joined;
+  if (options.find('v') == std::string::npos) {
+    apply_to(text, *compiled, subst_options, replacement, substitute, joined);
+    return joined;
+  }
+  std::string line;  // reused: one buffer for every line
   std::string::size_type start = 0;
   for (;;) {
     const auto cut = text.find('\r', start);
     const auto line_end = cut == std::string::npos ? text.size() : cut;
-    joined += ApplyRegularExpression(text.substr(start, line_end - start), *compiled, options,
-                                     replacement, substitute);
+    line.assign(text, start, line_end - start);
+    apply_to(line, *compiled, subst_options, replacement, substitute, joined);
     if (cut == std::string::npos) break;
     joined += '\r';
     start = cut + 1;
