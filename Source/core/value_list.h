@@ -17,6 +17,7 @@ template <class S>
 class VLValueList {
  public:
   using value_type = S;
+  using view_type = std::basic_string_view<typename S::value_type>;
 
   VLValueList() = default;
   // Every character of delimiters cuts the text. keep_empty false merges runs of delimiters
@@ -25,6 +26,9 @@ class VLValueList {
               bool keep_empty = true)
       : case_sensitive(case_sensitive) {
     if (text.empty()) return;
+    // One delimiter (the usual "\r"): counting first spares the vector its regrowths.
+    if (delimiters.size() == 1)
+      values.reserve(std::count(text.begin(), text.end(), delimiters[0]) + 1);
     typename S::size_type start = 0;
     for (;;) {
       auto cut = text.find_first_of(delimiters, start);
@@ -104,29 +108,32 @@ class VLValueList {
 
   // Bytewise or by parse_sort_number; descending reverses the order. Ties in either order.
   S sort(bool ascending, bool numeric) const {
+    // Equal values cannot be told apart in the result, so each distinct value is sorted
+    // once and written as often as it occurs: lists with many repeats sort far fewer items.
+    key_table distinct(true);
+    vl_keys::for_each_hashed(distinct, values, [&](const S& v, std::uint64_t h) {
+      ++distinct.count(distinct.insert(v, h).first);
+    });
     if (numeric) {
       // Each value is read once, not at every comparison.
-      std::vector<std::pair<long double, const S*>> keyed;
-      keyed.reserve(values.size());
-      for (const auto& v : values) keyed.emplace_back(parse_sort_number(v), &v);
-      sort_by(keyed, ascending, [](const auto& a, const auto& b) { return a.first < b.first; });
-      return join_second(keyed);
+      auto groups =
+          grouped<long double>(distinct, [](view_type v) { return parse_sort_number(v); });
+      sort_by(groups, ascending, [](const auto& a, const auto& b) { return a.key < b.key; });
+      return join_groups(groups);
     }
     // The first bytes, big-endian in a word, decide most comparisons without touching the
     // strings themselves.
-    std::vector<std::pair<std::uint64_t, const S*>> keyed;
-    keyed.reserve(values.size());
-    for (const auto& v : values) keyed.emplace_back(leading_units(v), &v);
-    sort_by(keyed, ascending, [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+    auto groups = grouped<std::uint64_t>(distinct, leading_units);
+    sort_by(groups, ascending, [](const auto& a, const auto& b) {
+      return a.key != b.key ? a.key < b.key : a.text < b.text;
     });
-    return join_second(keyed);
+    return join_groups(groups);
   }
 
   // true when a's number is less than b's.
   static bool numeric_sort(S a, S b) { return parse_sort_number(a) < parse_sort_number(b); }
 
-  static long double parse_sort_number(const S& value) { return vl_sort_number::parse(value); }
+  static long double parse_sort_number(view_type value) { return vl_sort_number::parse(value); }
 
   // The distinct exact values that occur n times, in ascending bytewise order.
   VLValueList times_duplicated(int64_t n) const {
@@ -174,7 +181,6 @@ class VLValueList {
   bool case_sensitive = true;
 
  private:
-  using view_type = std::basic_string_view<typename S::value_type>;
   using key_table = vl_keys::KeyTable<typename S::value_type>;
 
   static view_type view(const S& s) noexcept { return view_type(s); }
@@ -192,7 +198,7 @@ class VLValueList {
 
   // The first code units as one unsigned number that orders like the units themselves
   // (shorter values padded with zero units; equal numbers fall back to the strings).
-  static std::uint64_t leading_units(const S& s) noexcept {
+  static std::uint64_t leading_units(view_type s) noexcept {
     using unit = std::make_unsigned_t<typename S::value_type>;
     constexpr std::size_t bits = 8 * sizeof(unit);
     constexpr std::size_t count = bits >= 64 ? 1 : 64 / bits;
@@ -204,12 +210,42 @@ class VLValueList {
     return word;
   }
 
-  template <class Keyed>
-  static S join_second(const Keyed& keyed) {
-    std::vector<const S*> parts;
-    parts.reserve(keyed.size());
-    for (const auto& k : keyed) parts.push_back(k.second);
-    return join(parts);
+  // A distinct value with its sort key and its number of occurrences.
+  template <class Key>
+  struct Group {
+    Key key;
+    view_type text;
+    std::uint64_t count;
+  };
+
+  template <class Key, class KeyOf>
+  static std::vector<Group<Key>> grouped(const key_table& distinct, KeyOf key_of) {
+    std::vector<Group<Key>> groups;
+    groups.reserve(distinct.size());
+    distinct.for_each_key([&](view_type text, std::uint64_t count) {
+      groups.push_back({key_of(text), text, count});
+    });
+    return groups;
+  }
+
+  template <class Groups>
+  static S join_groups(const Groups& groups) {
+    std::size_t length = 0, total = 0;
+    for (const auto& g : groups) {
+      length += g.count * g.text.size();
+      total += g.count;
+    }
+    S joined;
+    joined.reserve(length + (total ? total - 1 : 0));
+    bool first = true;
+    for (const auto& g : groups) {
+      for (std::uint64_t i = 0; i < g.count; ++i) {
+        if (!first) joined.push_back(typename S::value_type('\r'));
+        first = false;
+        joined += g.text;
+      }
+    }
+    return joined;
   }
 
   static S join(const std::vector<const S*>& parts) {

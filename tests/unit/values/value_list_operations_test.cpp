@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -59,6 +60,48 @@ TEST(ValueListSort, TextBytewiseAndNumeric) {
   // Bytes compare unsigned: UTF-8 letters sort after ASCII.
   EXPECT_EQ(list("\xC3\xA9\rz\rab\ra").sort(true, false), "a\rab\rz\r\xC3\xA9");
   EXPECT_EQ(list("").sort(true, true), "");
+}
+
+TEST(ValueListSort, RepeatsAndEmptyValuesKeepTheirCount) {
+  EXPECT_EQ(list("b\ra\rb\r\ra", true, true).sort(true, false), "\ra\ra\rb\rb");
+  EXPECT_EQ(list("b\ra\rb\r\ra", true, true).sort(false, false), "b\rb\ra\ra\r");
+  EXPECT_EQ(list("2\r1\r2\r1\r3").sort(false, true), "3\r2\r2\r1\r1");
+}
+
+TEST(ValueListSort, MatchesAPlainSortOnRandomListsWithRepeats) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    VLStringList values;
+    const int n = random() % 60;
+    for (int i = 0; i < n; ++i) {
+      std::string v(1 + random() % 9, 'a');
+      for (auto& c : v) c = "ab9\x80\xff-1.e"[random() % 10];
+      values.values.push_back(v);
+    }
+    for (bool ascending : {true, false}) {
+      auto expected = values.values;
+      if (ascending) {
+        std::sort(expected.begin(), expected.end());
+      } else {
+        std::sort(expected.rbegin(), expected.rend());
+      }
+      std::string joined;
+      for (std::size_t i = 0; i < expected.size(); ++i) joined += (i ? "\r" : "") + expected[i];
+      ASSERT_EQ(values.sort(ascending, false), joined);
+
+      // Numeric: the same values, ordered by their numbers (ties in any order).
+      const auto numeric = VLStringList(values.sort(ascending, true), "\r", true, true);
+      auto same_values = numeric.values, original = values.values;
+      std::sort(same_values.begin(), same_values.end());
+      std::sort(original.begin(), original.end());
+      ASSERT_EQ(same_values, original);
+      for (std::size_t i = 1; i < numeric.size(); ++i) {
+        const auto a = VLStringList::parse_sort_number(numeric.values[i - 1]);
+        const auto b = VLStringList::parse_sort_number(numeric.values[i]);
+        ASSERT_TRUE(ascending ? a <= b : a >= b);
+      }
+    }
+  }
 }
 
 TEST(ValueListSortNumber, ReadsAsTheStreamExtractionDoes) {
