@@ -1,53 +1,27 @@
 // The built plug-in as a host loads it: its dynamic symbols, and vlhost's answers.
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+
+#include "process/run_program.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using vltest_process::Outcome;
 
-// Runs a shell command line; the arguments are written by the tests themselves.
-Outcome run(const std::string& command) {
-  const auto err_file = boost::filesystem::temp_directory_path() /
-                        boost::filesystem::unique_path("vl-e2e-%%%%-%%%%-%%%%-%%%%");
-  Outcome r;
-  FILE* pipe = popen((command + " 2>" + err_file.string()).c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::FILE* err = std::fopen(err_file.c_str(), "r");
-  if (err) {
-    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0) r.err.append(buffer.data(), n);
-    std::fclose(err);
-  }
-  boost::filesystem::remove(err_file);
-  return r;
-}
-
-const std::string kVlhost = std::string(VL_BUILD_DIR) + "/bin/vlhost";
 const std::string kPlugin = std::string(VL_BUILD_DIR) + "/lib/libvelmora.so";
 
 // No locale, as CI runs.
-Outcome vlhost(const std::string& arguments) { return run("env -i " + kVlhost + " " + arguments); }
+Outcome vlhost(const std::vector<std::string>& arguments) {
+  return vltest_process::vlhost(arguments, vltest_process::Environment{});
+}
 
 // "--list" lines by number.
-std::map<int, std::string> listing(const std::string& arguments) {
+std::map<int, std::string> listing(const std::vector<std::string>& arguments) {
   std::map<int, std::string> lines;
   std::istringstream in(vlhost(arguments).out);
   for (std::string line; std::getline(in, line);) {
@@ -60,7 +34,7 @@ std::map<int, std::string> listing(const std::string& arguments) {
 }  // namespace
 
 TEST(Plugin, ExportsOnlyItsEntryPoint) {
-  const Outcome nm = run("nm -D --defined-only " + kPlugin);
+  const Outcome nm = vltest_process::run({"nm", "-D", "--defined-only", kPlugin});
   ASSERT_EQ(nm.status, 0) << nm.err;
   std::istringstream in(nm.out);
   std::vector<std::string> symbols;
@@ -72,15 +46,16 @@ TEST(Plugin, ExportsOnlyItsEntryPoint) {
   }
   EXPECT_EQ(symbols, std::vector<std::string>{"FMExternCallProc"});
   // Every FM_ function stays for the host to provide.
-  const Outcome undefined = run("nm -D --undefined-only " + kPlugin + " | grep -c ' FM_'");
+  const Outcome undefined =
+      vltest_process::shell("nm -D --undefined-only \"$1\" | grep -c ' FM_'", {kPlugin});
   EXPECT_GT(std::stoi(undefined.out), 10);
 }
 
 TEST(Vlhost, PrintsTheVersionAndConstantsByTheirNames) {
-  const Outcome version = vlhost("'VL_Version'");
+  const Outcome version = vlhost({"VL_Version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "4.1.4\n");
-  EXPECT_EQ(vlhost("'VL_VersionAutoUpdate'").out, "04010404\n");
+  EXPECT_EQ(vlhost({"VL_VersionAutoUpdate"}).out, "04010404\n");
 
   const std::map<std::string, int> constants = {
       {"VL_FileType_All", 0},  {"VL_FileType_Files", 1}, {"VL_FileType_Folders", 2},
@@ -89,9 +64,10 @@ TEST(Vlhost, PrintsTheVersionAndConstantsByTheirNames) {
       {"VL_Digest_SHA0", 6},   {"VL_Digest_SHA1", 7},    {"VL_Digest_SHA224", 8},
       {"VL_Digest_SHA384", 9}, {"VL_Digest_SHA512", 10}, {"VL_Encoding_Hex", 1},
       {"VL_Encoding_Base64", 2}};
-  std::string expressions, expected;
+  std::vector<std::string> expressions;
+  std::string expected;
   for (const auto& [name, value] : constants) {
-    expressions += " '" + name + "'";
+    expressions.push_back(name);
     expected += std::to_string(value) + "\n";
   }
   const Outcome all = vlhost(expressions);
@@ -100,14 +76,14 @@ TEST(Vlhost, PrintsTheVersionAndConstantsByTheirNames) {
 }
 
 TEST(Vlhost, ReportsTheLastErrorOfAFailedCall) {
-  const Outcome unavailable = vlhost("'VL_NotImplemented' 'VL_Version'");
+  const Outcome unavailable = vlhost({"VL_NotImplemented", "VL_Version"});
   EXPECT_EQ(unavailable.status, 1);
   EXPECT_EQ(unavailable.err, "error: 3\n");
   EXPECT_EQ(unavailable.out, "4.1.4\n");
 }
 
 TEST(Vlhost, ListsEveryRegisteredNumberWithNameAndRange) {
-  const auto lines = listing("--list");
+  const auto lines = listing({"--list"});
   for (int number : {102, 103, 153, 155, 137, 3000, 2010, 4002, 220, 221, 222, 159})
     ASSERT_TRUE(lines.count(number)) << number;
   EXPECT_NE(lines.at(102).find("VL_Version"), std::string::npos);
@@ -118,12 +94,12 @@ TEST(Vlhost, ListsEveryRegisteredNumberWithNameAndRange) {
 }
 
 TEST(Vlhost, ScriptStepNumbersAreHiddenOnOlderHosts) {
-  const auto old_host = listing("--interface 56 --list");
+  const auto old_host = listing({"--interface", "56", "--list"});
   for (int number : {850, 851, 852}) {
     ASSERT_TRUE(old_host.count(number)) << number;
     EXPECT_NE(old_host.at(number).find("hidden"), std::string::npos) << old_host.at(number);
   }
-  const auto current = listing("--list");
+  const auto current = listing({"--list"});
   for (int number : {850, 851, 852}) {
     if (current.count(number)) {
       EXPECT_EQ(current.at(number).find("hidden"), std::string::npos) << current.at(number);

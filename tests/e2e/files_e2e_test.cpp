@@ -1,11 +1,8 @@
 // File functions through the command line host, loading the built plug-in as a real host
 // does: interplay with gzip, other encodings, hostile names, and a user who is not root.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,41 +10,30 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include "process/run_program.h"
+
 namespace fs = boost::filesystem;
 
 namespace {
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using vltest_process::Outcome;
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+// LANG and LC_ALL unset, as a bare service would have them.
+vltest_process::Environment no_locale() { return vltest_process::environment_without({"LANG", "LC_ALL"}); }
+
+Outcome run_tool(const std::vector<std::string>& argv) { return vltest_process::run(argv, no_locale()); }
+
+Outcome vl(const std::vector<std::string>& arguments) { return vltest_process::vlhost(arguments, no_locale()); }
+
+// Standard error merged into standard output in the order the host wrote them.
+Outcome vl_merged(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {vltest_process::vlhost_path()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return vltest_process::shell("\"$@\" 2>&1", argv, no_locale());
 }
 
-// Runs a shell command line (LANG and LC_ALL unset, as a bare service would have them).
-Run shell(const std::string& command) {
-  Run run;
-  std::string line = "env -u LANG -u LC_ALL " + command + " 2>&1";
-  FILE* pipe = popen(line.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.out.append(buffer.data(), n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string vlhost() { return std::string(VL_BUILD_DIR) + "/bin/vlhost"; }
-
-Run vl(const std::vector<std::string>& expressions, const std::string& options = "") {
-  std::string command = vlhost() + " " + options;
-  for (const auto& e : expressions) command += " " + quoted(e);
-  return shell(command);
-}
+// Both streams, where the order between them does not matter.
+std::string printed(const Outcome& r) { return r.out + r.err; }
 
 // A calculation text literal for a path.
 std::string lit(const fs::path& p) { return "\"" + p.string() + "\""; }
@@ -73,12 +59,12 @@ class FilesThroughHost : public ::testing::Test {
 }  // namespace
 
 TEST_F(FilesThroughHost, ImportedFilesGzipAsTheGzipCommandExpects) {
-  if (vl({}, "--list").out.find("VL_Gzip") == std::string::npos) GTEST_SKIP() << "VL_Gzip not registered";
+  if (printed(vl({"--list"})).find("VL_Gzip") == std::string::npos) GTEST_SKIP() << "VL_Gzip not registered";
   auto gz = root / "services.gz";
-  auto made = vl({"VL_Gzip ( VL_FileImport ( \"/etc/services\" ) )"}, "--out " + quoted(gz.string()));
-  ASSERT_EQ(made.status, 0) << made.out;
-  EXPECT_EQ(shell("gzip -t " + quoted(gz.string())).status, 0);
-  EXPECT_EQ(shell("zcat " + quoted(gz.string())).out, read("/etc/services"));
+  auto made = vl({"--out", gz.string(), "VL_Gzip ( VL_FileImport ( \"/etc/services\" ) )"});
+  ASSERT_EQ(made.status, 0) << printed(made);
+  EXPECT_EQ(run_tool({"gzip", "-t", gz.string()}).status, 0);
+  EXPECT_EQ(printed(run_tool({"zcat", gz.string()})), read("/etc/services"));
 }
 
 TEST_F(FilesThroughHost, TextRoundTripsInAnotherEncodingUnderANonAsciiName) {
@@ -87,8 +73,8 @@ TEST_F(FilesThroughHost, TextRoundTripsInAnotherEncodingUnderANonAsciiName) {
                  "VL_FileWriteText ( " + lit(file) + " ; \"cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e\" )",
                  "VL_FileReadText ( " + lit(file) + " )", "VL_FileSize ( " + lit(file) + " )",
                  "VL_FileListFolder ( " + lit(file.parent_path()) + " )"});
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out, "0\n0\ncr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e\n12\n/caf\xc3\xa9.txt\n");
+  EXPECT_EQ(run.status, 0) << printed(run);
+  EXPECT_EQ(printed(run), "0\n0\ncr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e\n12\n/caf\xc3\xa9.txt\n");
   EXPECT_EQ(read(file), "cr\xe8me br\xfbl\xe9" "e");
 }
 
@@ -99,9 +85,9 @@ TEST_F(FilesThroughHost, HostileEntriesEndWithAnswers) {
   fs::create_symlink(root / "gone", root / "tree/dangling");
   ASSERT_EQ(mkfifo((root / "tree/fifo").c_str(), 0600), 0);
   auto tree = lit(root / "tree");
-  auto run = vl({"VL_FileListFolder ( " + tree + " ; 0 ; 1 )", "VL_FileExists ( " + lit(root / "tree/dangling") + " )",
-                 "VL_FileCopy ( " + tree + " ; " + lit(root / "tree/sub/../copy") + " )",
-                 "VL_FileReadText ( " + lit(root / "tree/fifo") + " )"});
+  auto run = vl_merged({"VL_FileListFolder ( " + tree + " ; 0 ; 1 )", "VL_FileExists ( " + lit(root / "tree/dangling") + " )",
+                        "VL_FileCopy ( " + tree + " ; " + lit(root / "tree/sub/../copy") + " )",
+                        "VL_FileReadText ( " + lit(root / "tree/fifo") + " )"});
   EXPECT_EQ(run.status, 1) << run.out;  // the pipe cannot be read as text
   EXPECT_NE(run.out.find("/sub/up\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\n0\nerror: 22\nerror: "), std::string::npos) << run.out;
@@ -114,11 +100,11 @@ TEST_F(FilesThroughHost, PermissionDeniedForAnotherUser) {
   std::ofstream((root / "private/f").string()) << "x";
   fs::permissions(root, fs::perms::owner_all | fs::perms::others_exe);
   fs::permissions(root / "private", fs::perms::owner_all);
-  auto as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  auto run = shell(std::string(as_nobody) + vlhost() + " " + quoted("VL_FileExists ( " + lit(root / "private/f") + " )") +
-                   " " + quoted("VL_FileWriteText ( " + lit(root / "private/g") + " ; \"x\" )"));
-  if (run.out.find("error: 13") == std::string::npos && run.status != 1)
-    GTEST_SKIP() << "cannot run the host as nobody: " << run.out;
-  EXPECT_NE(run.out.find("error: 13"), std::string::npos) << run.out;
+  auto as_nobody = run_tool({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                             vltest_process::vlhost_path(), "VL_FileExists ( " + lit(root / "private/f") + " )",
+                             "VL_FileWriteText ( " + lit(root / "private/g") + " ; \"x\" )"});
+  if (printed(as_nobody).find("error: 13") == std::string::npos && as_nobody.status != 1)
+    GTEST_SKIP() << "cannot run the host as nobody: " << printed(as_nobody);
+  EXPECT_NE(printed(as_nobody).find("error: 13"), std::string::npos) << printed(as_nobody);
   EXPECT_FALSE(fs::exists(root / "private/g"));
 }

@@ -1,52 +1,18 @@
 // Scripts, SQL, script steps and JavaScript through the command line and the built plug-in.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <boost/filesystem.hpp>
 
+#include "process/run_program.h"
+
 namespace {
 
 namespace fs = boost::filesystem;
 
-struct Run {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs build/bin/vlhost with the arguments (fixed by the tests).
-Run vlhost(const std::vector<std::string>& args) {
-  const fs::path err_file = fs::temp_directory_path() / fs::unique_path("vl-e2e-%%%%%%%%");
-  std::string command = quoted(std::string(VL_BUILD_DIR) + "/bin/vlhost");
-  for (const auto& a : args) command += " " + quoted(a);
-  command += " 2>" + quoted(err_file.string());
-  Run run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-    run.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(err_file.string());
-  run.err.assign(std::istreambuf_iterator<char>(err), {});
-  fs::remove(err_file);
-  return run;
-}
+using vltest_process::vlhost;
 
 TEST(ScriptingThroughVlhost, SqlReachesTheDatabaseFile) {
   const fs::path db = fs::temp_directory_path() / fs::unique_path("vl-e2e-%%%%%%%%.db");

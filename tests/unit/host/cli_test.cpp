@@ -1,30 +1,20 @@
 // vlhost itself, run as a user runs it, against the test plug-in.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "process/run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using vltest_process::Outcome;
 
 std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -44,13 +34,9 @@ class Cli : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   Outcome vlhost(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string command = quoted(VL_VLHOST) + " --plugin " + quoted(VL_HOST_TEST_PLUGIN);
-    for (const auto& a : args) command += " " + quoted(a);
-    std::ofstream(dir_ / "in") << input;
-    command += " <" + quoted((dir_ / "in").string()) + " >" + quoted((dir_ / "out").string()) +
-               " 2>" + quoted((dir_ / "err").string());
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"), slurp(dir_ / "err")};
+    std::vector<std::string> arguments = {"--plugin", VL_HOST_TEST_PLUGIN};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    return vltest_process::vlhost(arguments, std::nullopt, input);
   }
 
   fs::path dir_;
