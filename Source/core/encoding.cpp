@@ -25,16 +25,24 @@ IconvHandle open_conversion(const std::string& to, const std::string& from) {
   return IconvHandle(cd);
 }
 
+// The output of one conversion: 4 bytes per input byte at most, in a buffer that is not
+// zero-filled, so only the pages written are ever touched.
+struct Converted {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+};
+
 // One conversion of the whole input. Answers false for an invalid input sequence (the next
 // candidate encoding may read it); raises for every other failure.
 bool convert_once(const char* bytes, std::size_t length, const std::string& to,
-                  const std::string& from, std::vector<char>& out) {
-  std::vector<char> buffer(4 * length + 1, 0);
+                  const std::string& from, Converted& out) {
+  const std::size_t capacity = 4 * length + 1;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
   IconvHandle cd = open_conversion(to, from);
   char* in = const_cast<char*>(bytes);
   std::size_t in_left = length;
-  char* write = buffer.data();
-  std::size_t out_left = buffer.size();
+  char* write = buffer.get();
+  std::size_t out_left = capacity;
   std::size_t done = iconv(cd.get(), length ? &in : nullptr, &in_left, &write, &out_left);
   // Stateful target encodings end with the sequence that returns to the initial state.
   if (done != static_cast<std::size_t>(-1))
@@ -44,8 +52,8 @@ bool convert_once(const char* bytes, std::size_t length, const std::string& to,
     if (error == EILSEQ) return false;
     throw VLPlugin_Exception(error);
   }
-  buffer.resize(static_cast<std::size_t>(write - buffer.data()));
-  out = std::move(buffer);
+  out.size = static_cast<std::size_t>(write - buffer.get());
+  out.bytes = std::move(buffer);
   return true;
 }
 
@@ -103,13 +111,17 @@ bool names_utf8(const std::string& encoding) noexcept {
 
 }  // namespace
 
-std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
-                                      const std::string& from) {
+namespace {
+
+// Tries `from`, then "UTF-8", then "UTF-16" as the source; an empty result when every
+// candidate is invalid.
+Converted convert_with_fallback(const char* bytes, std::size_t length, const std::string& to,
+                                const std::string& from) {
   std::vector<std::string> candidates;
   if (from != "UTF-8") candidates.push_back(from);
   candidates.emplace_back("UTF-8");
   candidates.emplace_back("UTF-16");
-  std::vector<char> out;
+  Converted out;
   for (const auto& candidate : candidates) {
     // glibc's UTF-8 decoder takes the old 5- and 6-byte forms and values above U+10FFFF;
     // such input is an invalid sequence here, so the next candidate reads it.
@@ -121,30 +133,52 @@ std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, con
   return {};
 }
 
-std::string ConvertTextToUTF8(const char* bytes, std::size_t length, const std::string& from) {
-  std::vector<char> converted = ConvertTextEncoding(bytes, length, "UTF-8", from);
-  return std::string(converted.begin(), converted.end());
+}  // namespace
+
+std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
+                                      const std::string& from) {
+  const Converted converted = convert_with_fallback(bytes, length, to, from);
+  return std::vector<char>(converted.bytes.get(), converted.bytes.get() + converted.size);
 }
 
+std::string ConvertTextToUTF8(const char* bytes, std::size_t length, const std::string& from) {
+  const Converted converted = convert_with_fallback(bytes, length, "UTF-8", from);
+  return std::string(converted.bytes.get(), converted.size);
+}
+
+// Eight bytes at a time: a run of ASCII, or a block of ASCII and two-byte characters, is
+// checked with word operations, without a chain from one character's length to the next
+// load (what makes mixed Latin text slow); anything else is checked one character at a time.
 bool IsValidUTF8(const char* bytes, std::size_t length) noexcept {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-  std::size_t i = 0;
-  while (i < length) {
-    // Runs of ASCII, eight bytes at a time.
-    while (i + 8 <= length) {
-      uint64_t word;
-      std::memcpy(&word, p + i, sizeof word);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
-    if (i >= length) break;
-    if (p[i] < 0x80) {
-      ++i;
+  const auto* const end = p + length;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (!(word & kHigh)) {
+      p += 8;
       continue;
     }
-    const std::size_t n = utf8_sequence_length(p + i, length - i);
+    const uint64_t lead = word & (word << 1) & kHigh;  // 11xxxxxx
+    const uint64_t cont = word & ~(word << 1) & kHigh;  // 10xxxxxx
+    const uint64_t c0_c1 = (word & 0xFEFEFEFEFEFEFEFEull) ^ 0xC0C0C0C0C0C0C0C0ull;
+    if (!(lead & (word << 2)) &&                                      // leads of two bytes only
+        !((c0_c1 - 0x0101010101010101ull) & ~c0_c1 & kHigh)) {       // none is C0 or C1
+      // Each lead is followed by one continuation byte; a lead in the last byte starts the
+      // next block.
+      if (cont != (lead << 8)) return false;
+      p += (lead >> 63) ? 7 : 8;
+      continue;
+    }
+    const std::size_t n = utf8_sequence_length(p, static_cast<std::size_t>(end - p));
     if (n == 0) return false;
-    i += n;
+    p += n;
+  }
+  while (p < end) {
+    const std::size_t n = utf8_sequence_length(p, static_cast<std::size_t>(end - p));
+    if (n == 0) return false;
+    p += n;
   }
   return true;
 }
@@ -170,15 +204,14 @@ std::string utf8_of_text(const fmx::Text& text, bool host_failure_gives_empty) {
   };
   uint32_t units = 0;
   if (!host([&] { units = text.GetSize(); })) return {};
-  const std::size_t capacity = 4 * static_cast<std::size_t>(units) + 1;
-  std::string buffer(capacity, '\0');
-  if (!host([&] {
-        const auto size = static_cast<uint32_t>(std::min<std::size_t>(capacity, UINT32_MAX));
-        text.GetBytes(buffer.data(), size, 0, fmx::kSizeEnd, fmx::Text::kEncoding_UTF8);
-      }))
+  // Not zero-filled: the host ends what it writes with a zero when room is left.
+  const auto size =
+      static_cast<uint32_t>(std::min<std::size_t>(4 * static_cast<std::size_t>(units) + 1, UINT32_MAX));
+  auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  buffer[0] = '\0';
+  if (!host([&] { text.GetBytes(buffer.get(), size, 0, fmx::kSizeEnd, fmx::Text::kEncoding_UTF8); }))
     return {};
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
+  return std::string(buffer.get(), strnlen(buffer.get(), size));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
 #include <boost/filesystem/fstream.hpp>
@@ -211,9 +212,10 @@ std::string ReadFileAsUTF8(const fs::path& path) {
   if (size == 0) return {};
   fs::ifstream in;
   open_for_reading(in, path);
-  std::vector<char> bytes(size);
-  read_at(in, 0, bytes.data(), bytes.size());
-  return DecodeFileText(bytes.data(), bytes.size());
+  // Not zero-filled first: the read fills every byte or raises.
+  auto bytes = std::make_unique_for_overwrite<char[]>(size);
+  read_at(in, 0, bytes.get(), size);
+  return DecodeFileText(bytes.get(), size);
 }
 
 void ReadFileAsUTF8Extract(const fs::path& path, uint64_t from, uint64_t to,

@@ -39,9 +39,9 @@ uint32_t find_in(std::u16string_view hay, std::u16string_view needle, uint32_t p
 
 std::u16string units_until_nul(const uint16_t* s) {
   if (!s) throw HostFailure{};
-  std::u16string out;
-  for (; *s; ++s) out += static_cast<char16_t>(*s);
-  return out;
+  std::size_t length = 0;
+  while (s[length]) ++length;
+  return std::u16string(reinterpret_cast<const char16_t*>(s), length);
 }
 
 }  // namespace
@@ -144,9 +144,16 @@ void FM_Text_GetBytes(const fmx::Text* self, char* buffer, uint32_t buffer_size,
   guarded(__func__, st, [&] {
     const Encoding e = encoding_of(encoding);
     if (!buffer && buffer_size > 0) throw HostFailure{};
-    const std::string bytes = encode(range(obj(self).units, position, size), e);
-    const std::size_t n = fitting_bytes(bytes, buffer_size, e);
-    if (n > 0) std::memcpy(buffer, bytes.data(), n);
+    const auto units = range(obj(self).units, position, size);
+    std::size_t n;
+    if (e == Encoding::kUtf8 && utf8_size_bound(units) <= buffer_size) {
+      // Everything fits: written in place, without a copy.
+      n = static_cast<std::size_t>(write_utf8(units, buffer) - buffer);
+    } else {
+      const std::string bytes = encode(units, e);
+      n = fitting_bytes(bytes, buffer_size, e);
+      if (n > 0) std::memcpy(buffer, bytes.data(), n);
+    }
     if (n < buffer_size) buffer[n] = '\0';
   });
 }

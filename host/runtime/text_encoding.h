@@ -1,6 +1,7 @@
 // Conversions between the host's UTF-16 text and bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ enum class Encoding : int32_t { kNative = 0, kUtf8 = 1 };
 std::u16string utf8_to_utf16(std::string_view bytes);
 // Lone surrogates become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view units);
+// At least the number of bytes utf16_to_utf8 gives (exact when there are no surrogate pairs).
+std::size_t utf8_size_bound(std::u16string_view units) noexcept;
+// utf16_to_utf8 into `out`, which holds utf8_size_bound(units) bytes; answers the end written.
+char* write_utf8(std::u16string_view units, char* out) noexcept;
 std::u16string latin1_to_utf16(std::string_view bytes);
 // Units above U+00FF become '?'.
 std::string utf16_to_latin1(std::u16string_view units);

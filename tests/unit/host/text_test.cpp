@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "fmx/fmx.h"
@@ -38,6 +39,85 @@ TEST(Text, Utf8InvalidBytesBecomeOneReplacementEach) {
   for (const auto& c : cases) {
     t->Assign(c.in.c_str(), fmx::Text::kEncoding_UTF8);
     EXPECT_EQ(units(*t), c.expected) << c.in;
+  }
+}
+
+// Plain one-character-at-a-time forms of the host's rules, to compare the conversions with.
+std::u16string reference_decode(const std::string& s) {
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = b(i);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    bool ok = length > 0 && i + length <= s.size();
+    for (std::size_t k = 1; ok && k < length; ++k) {
+      ok = (b(i + k) & 0xC0) == 0x80;
+      cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    ok = ok && cp >= least[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    if (!ok) {
+      out += u'\xFFFD';
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string reference_encode(const std::u16string& units) {
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    } else if (cp < 0x10000) {
+      out += {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (cp & 0x3F))};
+    } else {
+      out += {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+              static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+  }
+  return out;
+}
+
+// Long mixed runs reach the word-at-a-time paths with every kind of character, and stray
+// bytes or lone surrogates, at every position of a block.
+TEST(Text, Utf8ConversionsMatchTheCharacterRulesOnMixedText) {
+  const char* pieces[] = {"a", " ", "\xC3\xA9", "\xD0\x96", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+                          "\xC1\xBF", "\xC3", "\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
+  const char16_t unit_pieces[] = {u'a', u' ', 0xE9, 0x416, 0x65E5, 0xD83D, 0xDE00, 0xDC00, 0xFFFF};
+  std::mt19937 random(4242);
+  std::uniform_int_distribution<int> common(0, 5), any(0, 11), length(0, 60), stray(0, 30),
+      unit(0, 8);
+  fmx::TextUniquePtr t;
+  for (int i = 0; i < 20000; ++i) {
+    std::string s;
+    for (int n = length(random); n > 0; --n) s += pieces[stray(random) == 0 ? any(random) : common(random)];
+    t->AssignWithLength(s.data(), static_cast<uint32_t>(s.size()), fmx::Text::kEncoding_UTF8);
+    ASSERT_EQ(units(*t), reference_decode(s)) << testing::PrintToString(s);
+
+    std::u16string u;
+    for (int n = length(random); n > 0; --n) u += unit_pieces[unit(random)];
+    t->AssignUnicodeWithLength(reinterpret_cast<const uint16_t*>(u.data()), static_cast<uint32_t>(u.size()));
+    ASSERT_EQ(bytes(*t, fmx::Text::kEncoding_UTF8), reference_encode(u)) << i;
   }
 }
 
