@@ -3,6 +3,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +96,27 @@ TEST(StringsTable, TheShippedTableHasOneWellFormedStringPerFunctionNumber) {
   EXPECT_EQ(numbers, 150);
   EXPECT_TRUE(table.count("1"));
   EXPECT_NE(table.at("PLUGIN_DESCRIPTION_STRING_ID").find("%@"), std::string::npos);
+}
+
+// The prototypes users see name each parameter as the function reads it.
+TEST(StringsTable, PrototypesNameEachParameterAsTheFunctionReadsIt) {
+  const std::pair<uint32_t, std::u16string> cases[] = {
+      {159, u"VL_Pause (milliseconds) "},
+      {240, u"VL_RegularExpression (text; expression {; optionsText; replacement}) "},
+      {351, u"VL_ValuesFilterOut (values; filterValues {; caseSensitive}) "},
+      {353, u"VL_ValuesSort (values {; ascending; numeric}) "},
+      {354, u"VL_ValuesTimesDuplicated (values; n) "},
+      {470, u"VL_VariableSet (name; value) "},
+      {472, u"VL_StackPush (name; value) "},
+      {650, u"VL_ArraySetFromValueList (valueList {; keepEmptyValues}) "},
+      {651, u"VL_ArrayGetSize (arrayNumber) "},
+      {652, u"VL_ArrayGetValue (arrayNumber; valueNumber) "},
+      {653, u"VL_ArrayDelete (arrayNumber) "},
+      {654, u"VL_ArrayFind (arrayNumber; textToFind) "},
+      {655, u"VL_ArrayChangeValue (arrayNumber; valueNumber; newValue) "},
+      {900, u"VL_VectorDotProduct (firstNumberList; secondNumberList) "},
+      {901, u"VL_Vector_EuclideanDistance (firstNumberList; secondNumberList) "},
+  };
+  for (const auto& [number, prototype] : cases)
+    EXPECT_EQ(CutFunctionString(LocalisedString(number), kStringPrototype), prototype) << number;
 }
