@@ -25,35 +25,46 @@ IconvHandle open_conversion(const std::string& to, const std::string& from) {
   return IconvHandle(cd);
 }
 
-// The output of one conversion: 4 bytes per input byte at most, in a buffer that is not
-// zero-filled, so only the pages written are ever touched.
-struct Converted {
-  std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;
-};
-
-// One conversion of the whole input. Answers false for an invalid input sequence (the next
-// candidate encoding may read it); raises for every other failure.
+// One conversion of the whole input into `out` (a std::string or std::vector<char>). The
+// output may take up to 4 bytes per input byte, plus one; more is E2BIG. The buffer starts
+// near the input's size and grows only when needed, so no more is touched than is written.
+// Answers false for an invalid input sequence (the next candidate encoding may read it);
+// raises for every other failure.
+template <class Buffer>
 bool convert_once(const char* bytes, std::size_t length, const std::string& to,
-                  const std::string& from, Converted& out) {
-  const std::size_t capacity = 4 * length + 1;
-  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+                  const std::string& from, Buffer& out) {
+  const std::size_t limit = 4 * length + 1;
+  Buffer buffer;
+  buffer.resize(std::min(limit, length + length / 4 + 16));
   IconvHandle cd = open_conversion(to, from);
   char* in = const_cast<char*>(bytes);
   std::size_t in_left = length;
-  char* write = buffer.get();
-  std::size_t out_left = capacity;
-  std::size_t done = iconv(cd.get(), length ? &in : nullptr, &in_left, &write, &out_left);
-  // Stateful target encodings end with the sequence that returns to the initial state.
-  if (done != static_cast<std::size_t>(-1))
-    done = iconv(cd.get(), nullptr, nullptr, &write, &out_left);
-  if (done == static_cast<std::size_t>(-1)) {
+  std::size_t written = 0;
+  bool input_done = false;
+  for (;;) {
+    char* write = buffer.data() + written;
+    std::size_t out_left = buffer.size() - written;
+    // After the input, stateful target encodings end with the sequence that returns to the
+    // initial state.
+    const std::size_t done = input_done
+                                 ? iconv(cd.get(), nullptr, nullptr, &write, &out_left)
+                                 : iconv(cd.get(), length ? &in : nullptr, &in_left, &write, &out_left);
+    written = static_cast<std::size_t>(write - buffer.data());
+    if (done != static_cast<std::size_t>(-1)) {
+      if (input_done) break;
+      input_done = true;
+      continue;
+    }
     const int error = errno;
+    if (error == E2BIG && buffer.size() < limit) {
+      buffer.resize(std::min(limit, 2 * buffer.size()));
+      continue;
+    }
     if (error == EILSEQ) return false;
     throw VLPlugin_Exception(error);
   }
-  out.size = static_cast<std::size_t>(write - buffer.get());
-  out.bytes = std::move(buffer);
+  buffer.resize(written);
+  out = std::move(buffer);
   return true;
 }
 
@@ -115,13 +126,14 @@ namespace {
 
 // Tries `from`, then "UTF-8", then "UTF-16" as the source; an empty result when every
 // candidate is invalid.
-Converted convert_with_fallback(const char* bytes, std::size_t length, const std::string& to,
-                                const std::string& from) {
+template <class Buffer>
+Buffer convert_with_fallback(const char* bytes, std::size_t length, const std::string& to,
+                             const std::string& from) {
   std::vector<std::string> candidates;
   if (from != "UTF-8") candidates.push_back(from);
   candidates.emplace_back("UTF-8");
   candidates.emplace_back("UTF-16");
-  Converted out;
+  Buffer out;
   for (const auto& candidate : candidates) {
     // glibc's UTF-8 decoder takes the old 5- and 6-byte forms and values above U+10FFFF;
     // such input is an invalid sequence here, so the next candidate reads it.
@@ -137,18 +149,13 @@ Converted convert_with_fallback(const char* bytes, std::size_t length, const std
 
 std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
                                       const std::string& from) {
-  const Converted converted = convert_with_fallback(bytes, length, to, from);
-  return std::vector<char>(converted.bytes.get(), converted.bytes.get() + converted.size);
+  return convert_with_fallback<std::vector<char>>(bytes, length, to, from);
 }
 
 std::string ConvertTextToUTF8(const char* bytes, std::size_t length, const std::string& from) {
-  const Converted converted = convert_with_fallback(bytes, length, "UTF-8", from);
-  return std::string(converted.bytes.get(), converted.size);
+  return convert_with_fallback<std::string>(bytes, length, "UTF-8", from);
 }
 
-// Eight bytes at a time: a run of ASCII, or a block of ASCII and two-byte characters, is
-// checked with word operations, without a chain from one character's length to the next
-// load (what makes mixed Latin text slow); anything else is checked one character at a time.
 bool IsValidUTF8(const char* bytes, std::size_t length) noexcept {
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);

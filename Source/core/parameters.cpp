@@ -1,5 +1,6 @@
 #include "core/parameters.h"
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 
@@ -59,13 +60,8 @@ std::wstring ParameterAsWideString(const fmx::DataVect& parameters, uint32_t i,
     return true;
   });
   if (!read) return default_value;
-  std::wstring wide;
-  wide.reserve(units.size() - 1);
-  for (fmx::unichar16 unit : units) {
-    if (unit == 0) break;
-    wide.push_back(static_cast<wchar_t>(unit));
-  }
-  return wide;
+  // Up to the first U+0000 (the terminator at the end at the latest).
+  return std::wstring(units.begin(), std::find(units.begin(), units.end(), fmx::unichar16{0}));
 }
 
 // Read as UTF-8 (the host pairs surrogates itself), so names outside the Basic

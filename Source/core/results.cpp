@@ -1,5 +1,6 @@
 #include "core/results.h"
 
+#include <algorithm>
 #include <cstring>
 #include <locale>
 #include <sstream>
@@ -32,17 +33,20 @@ void SetResult(const char* utf8, fmx::Data& result) { SetResult(std::string(utf8
 // Each wide character below 0x10000 is one UTF-16 unit (lone surrogates included, as the
 // wide reader produced them); larger ones become a surrogate pair.
 void SetResult(const std::wstring& wide, fmx::Data& result) {
-  std::u16string units;
-  units.reserve(wide.size());
+  const std::size_t pairs = static_cast<std::size_t>(std::count_if(wide.begin(), wide.end(), [](wchar_t c) {
+    return static_cast<uint32_t>(c) - 0x10000u <= 0x10FFFFu - 0x10000u;
+  }));
+  std::u16string units(wide.size() + pairs, u'\0');
+  char16_t* out = units.data();
   for (wchar_t c : wide) {
     const auto code = static_cast<uint32_t>(c);
     if (code < 0x10000) {
-      units.push_back(static_cast<char16_t>(code));
+      *out++ = static_cast<char16_t>(code);
     } else if (code <= 0x10FFFF) {
-      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      *out++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
     } else {
-      units.push_back(u'\uFFFD');
+      *out++ = u'\uFFFD';
     }
   }
   fmx::TextUniquePtr text;

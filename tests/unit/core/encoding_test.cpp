@@ -17,9 +17,10 @@ std::string converted(const std::string& bytes, const std::string& to, const std
   return std::string(out.begin(), out.end());
 }
 
-fmx::errcode conversion_error(const std::string& bytes, const std::string& from) {
+fmx::errcode conversion_error(const std::string& bytes, const std::string& from,
+                              const std::string& to = "UTF-8") {
   try {
-    ConvertTextEncoding(bytes.data(), bytes.size(), "UTF-8", from);
+    ConvertTextEncoding(bytes.data(), bytes.size(), to, from);
   } catch (const VLPlugin_Exception& e) {
     return e.code();
   }
@@ -72,6 +73,20 @@ TEST(ConvertTextEncoding, KeepsZeroBytesAndEndsStatefulEncodingsInTheirInitialSt
   ASSERT_GE(jis.size(), 3u);
   EXPECT_EQ(jis.substr(jis.size() - 3), "\x1B(B");
   EXPECT_EQ(converted(jis, "UTF-8", "ISO-2022-JP"), "\xE6\x97\xA5");
+}
+
+TEST(ConvertTextEncoding, OutputMayGrowToFourBytesPerInputByteAndOne) {
+  // Twice the input: more than the first guess at the output's size.
+  const std::string latin(1000, '\xE9');
+  std::string utf16;
+  for (int i = 0; i < 1000; ++i) utf16 += std::string("\xE9\x00", 2);
+  EXPECT_EQ(converted(latin, "UTF-16LE", "ISO-8859-1"), utf16);
+  // Four bytes per byte, and one more: still fits.
+  std::string utf32;
+  for (int i = 0; i < 1000; ++i) utf32 += std::string("\xE9\x00\x00\x00", 4);
+  EXPECT_EQ(converted(latin, "UTF-32LE", "ISO-8859-1"), utf32);
+  // With a 4-byte byte-order mark in front it does not.
+  EXPECT_EQ(conversion_error("a", "ISO-8859-1", "UTF-32"), E2BIG);
 }
 
 TEST(IsValidUTF8, AcceptsWellFormedUTF8Only) {
