@@ -6,6 +6,7 @@
 
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "core/host_length.h"
 #include "core/parameters.h"
 #include "core/quad_char.h"
 #include "core/record_error.h"
@@ -22,8 +23,7 @@ void check(fmx::errcode code) {
 
 fmx::TextUniquePtr host_text(const std::string& utf8) {
   fmx::TextUniquePtr text;
-  text->AssignWithLength(utf8.data(), static_cast<uint32_t>(utf8.size()),
-                         fmx::Text::kEncoding_UTF8);
+  text->AssignWithLength(utf8.data(), host_length(utf8.size()), fmx::Text::kEncoding_UTF8);
   return text;
 }
 
@@ -32,10 +32,8 @@ void store_container(const std::string& file_name, const std::vector<char>& byte
   fmx::BinaryDataUniquePtr data;
   check(data->AddFNAMData(*host_text(file_name)));
   if (type.is_image() && width != -1 && height != -1) check(data->AddSIZEData(width, height));
-  // The host counts a stream's bytes in 32 bits: a longer stream would be stored cut.
-  if (bytes.size() > UINT32_MAX) throw std::length_error("container stream over 4 GiB");
   static const char kNoBytes = 0;
-  check(data->Add(type.code(), static_cast<uint32_t>(bytes.size()),
+  check(data->Add(type.code(), host_length(bytes.size()),
                   bytes.empty() ? &kNoBytes : bytes.data()));
   result.SetBinaryData(*data, true);
 }

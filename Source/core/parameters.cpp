@@ -52,14 +52,16 @@ std::string ParameterAsUTF8String(const fmx::DataVect& parameters, uint32_t i,
 
 std::wstring ParameterAsWideString(const fmx::DataVect& parameters, uint32_t i,
                                    const std::wstring& default_value) {
-  std::vector<fmx::unichar16> units;
-  const bool read = read_or(parameters, i, false, [&] {
-    const fmx::Text& text = parameters.AtAsText(i);
-    units.assign(static_cast<std::size_t>(text.GetSize()) + 1, 0);
-    text.GetUnicode(units.data(), 0, static_cast<uint32_t>(units.size() - 1));
-    return true;
-  });
-  if (!read) return default_value;
+  const fmx::Text* text = read_or<const fmx::Text*>(parameters, i, nullptr,
+                                                    [&] { return &parameters.AtAsText(i); });
+  if (text == nullptr) return default_value;
+  uint32_t size = 0;
+  if (!read_or(parameters, i, false, [&] { return (size = text->GetSize()), true; }))
+    return default_value;
+  // Outside the host calls: running out of memory here is the call's failure, not a default.
+  std::vector<fmx::unichar16> units(static_cast<std::size_t>(size) + 1, 0);
+  if (!read_or(parameters, i, false, [&] { return text->GetUnicode(units.data(), 0, size), true; }))
+    return default_value;
   // Up to the first U+0000 (the terminator at the end at the latest).
   return std::wstring(units.begin(), std::find(units.begin(), units.end(), fmx::unichar16{0}));
 }

@@ -8,6 +8,7 @@
 #include "core/encoding.h"
 #include "core/errors.h"
 #include "core/external_call.h"
+#include "core/host_length.h"
 
 void SetResult(const fmx::Text& text, fmx::Data& result) {
   fmx::LocaleUniquePtr locale(fmx::Locale::kType_System);
@@ -23,8 +24,7 @@ void SetResult(double number, fmx::Data& result) {
 void SetResult(const std::string& utf8, fmx::Data& result) {
   if (!IsValidUTF8(utf8)) throw VLPlugin_Exception(vl_code::kInvalidUTF8);
   fmx::TextUniquePtr text;
-  text->AssignWithLength(utf8.data(), static_cast<uint32_t>(utf8.size()),
-                         fmx::Text::kEncoding_UTF8);
+  text->AssignWithLength(utf8.data(), host_length(utf8.size()), fmx::Text::kEncoding_UTF8);
   SetResult(*text, result);
 }
 
@@ -51,7 +51,7 @@ void SetResult(const std::wstring& wide, fmx::Data& result) {
   }
   fmx::TextUniquePtr text;
   text->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(units.data()),
-                                static_cast<uint32_t>(units.size()));
+                                host_length(units.size()));
   SetResult(*text, result);
 }
 
