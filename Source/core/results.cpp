@@ -4,6 +4,7 @@
 #include <cstring>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 #include "core/encoding.h"
 #include "core/errors.h"
@@ -30,14 +31,18 @@ void SetResult(const std::string& utf8, fmx::Data& result) {
 
 void SetResult(const char* utf8, fmx::Data& result) { SetResult(std::string(utf8), result); }
 
+namespace {
+
 // Each wide character below 0x10000 is one UTF-16 unit (lone surrogates included, as the
 // wide reader produced them); larger ones become a surrogate pair.
-void SetResult(const std::wstring& wide, fmx::Data& result) {
-  const std::size_t pairs = static_cast<std::size_t>(std::count_if(wide.begin(), wide.end(), [](wchar_t c) {
+std::size_t utf16_length(std::wstring_view wide) noexcept {
+  const auto pairs = std::count_if(wide.begin(), wide.end(), [](wchar_t c) {
     return static_cast<uint32_t>(c) - 0x10000u <= 0x10FFFFu - 0x10000u;
-  }));
-  std::u16string units(wide.size() + pairs, u'\0');
-  char16_t* out = units.data();
+  });
+  return wide.size() + static_cast<std::size_t>(pairs);
+}
+
+char16_t* put_utf16(std::wstring_view wide, char16_t* out) noexcept {
   for (wchar_t c : wide) {
     const auto code = static_cast<uint32_t>(c);
     if (code < 0x10000) {
@@ -49,10 +54,34 @@ void SetResult(const std::wstring& wide, fmx::Data& result) {
       *out++ = u'\uFFFD';
     }
   }
+  return out;
+}
+
+void set_units(const std::u16string& units, fmx::Data& result) {
   fmx::TextUniquePtr text;
   text->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(units.data()),
                                 host_length(units.size()));
   SetResult(*text, result);
+}
+
+}  // namespace
+
+void SetResult(const std::wstring& wide, fmx::Data& result) {
+  std::u16string units(utf16_length(wide), u'\0');
+  put_utf16(wide, units.data());
+  set_units(units, result);
+}
+
+void SetResult(const std::vector<std::wstring>& lines, fmx::Data& result) {
+  std::size_t total = lines.empty() ? 0 : lines.size() - 1;
+  for (const auto& line : lines) total += utf16_length(line);
+  std::u16string units(total, u'\0');
+  char16_t* out = units.data();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) *out++ = u'\r';
+    out = put_utf16(lines[i], out);
+  }
+  set_units(units, result);
 }
 
 void SetResult(const std::vector<char>& bytes, fmx::Data& result) {

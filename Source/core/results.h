@@ -13,6 +13,8 @@ void SetResult(double number, fmx::Data& result);
 void SetResult(const std::string& utf8, fmx::Data& result);
 void SetResult(const char* utf8, fmx::Data& result);
 void SetResult(const std::wstring& wide, fmx::Data& result);
+// The lines joined with "\r", each converted as the wide form does.
+void SetResult(const std::vector<std::wstring>& lines, fmx::Data& result);
 // The bytes before the first zero byte, as UTF-8 text.
 void SetResult(const std::vector<char>& bytes, fmx::Data& result);
 void SetResult(const std::vector<unsigned char>& bytes, fmx::Data& result);

@@ -21,18 +21,6 @@ fmx::errcode answer_with_error_number(Operation&& operation, fmx::Data& result) 
   return code;
 }
 
-std::wstring joined_lines(const VLPathList& lines) {
-  std::size_t total = 0;
-  for (const auto& line : lines) total += line.size() + 1;
-  std::wstring out;
-  out.reserve(total);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out.push_back(L'\r');
-    out += lines[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 VL_EXTERNAL_FUNCTION(VL_FolderCreate) {
@@ -88,7 +76,7 @@ VL_EXTERNAL_FUNCTION(VL_FileListFolder) {
     bool include_hidden = ParameterAsBoolean(parameters, 4, true);
     auto list = list_files_in_directory(folder, type_filter, recurse, include_hidden);
     if (!full_paths) strip_folder_prefix(*list, path_as_wide(folder));
-    SetResult(joined_lines(*list), result);
+    SetResult(*list, result);  // one line per entry
   });
 }
 

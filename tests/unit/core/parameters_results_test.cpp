@@ -168,6 +168,9 @@ TEST_F(Readers, TextResults) {
       {[](fmx::Data& r) { SetResultAsDoubleAsText(1e20, r); }, 0, "1e+20"},
       {[](fmx::Data& r) { SetResultAsDoubleAsText(1234567.0, r); }, 0, "1.23457e+06"},
       {[](fmx::Data& r) { SetResult(L"\u00e9\U0001F600", r); }, 0, "\xC3\xA9\xF0\x9F\x98\x80"},
+      {[](fmx::Data& r) { SetResult(std::vector<std::wstring>{L"a\U0001F600", L"", L"\u00e9"}, r); },
+       0, "a\xF0\x9F\x98\x80\r\r\xC3\xA9"},
+      {[](fmx::Data& r) { SetResult(std::vector<std::wstring>{}, r); }, 0, ""},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     auto r = run({}, [&](const fmx::DataVect&, fmx::Data& result) { cases[i].store(result); },
