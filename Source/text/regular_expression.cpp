@@ -4,6 +4,7 @@
 #include <Poco/String.h>
 
 #include "core/errors.h"
+#include "text/regular_expression_replacement.h"
 
 namespace {
 
@@ -50,22 +51,50 @@ int substitution_options(const std::string& options) {
   return flags;
 }
 
-// The result for one item appended to out, so a per-line call builds one string.
-void apply_to(const std::string& text, const Poco::RegularExpression& expression, int subst_options,
-              const std::string& replacement, bool substitute, std::string& out) {
+// What one call applies to each of its items, prepared once.
+struct Application {
+  const Poco::RegularExpression& expression;
+  int subst_options;
+  const RegularExpressionReplacement& replacement;
+  bool substitute;
+};
+
+// Runs work, turning the library's failures into the call's error.
+template <typename Work>
+void guarded(Work work) {
   try {
-    if (substitute) {
-      std::string changed = text;
-      expression.subst(changed, 0, replacement, subst_options);
-      out += changed;
-      return;
-    }
-    std::string match;
-    expression.extract(text, match, 0);
-    out += match;
+    work();
   } catch (const Poco::RegularExpressionException&) {
     raise_expression_error();
   }
+}
+
+// The first match of item appended to out.
+void extract_into(const std::string& item, const Application& call, std::string& out) {
+  guarded([&] {
+    Poco::RegularExpression::Match match;
+    call.expression.match(item, 0, match, 0);
+    if (match.offset != std::string::npos) out.append(item, match.offset, match.length);
+  });
+}
+
+// The replacement applied to item in place.
+void substitute_in(std::string& item, const Application& call) {
+  guarded([&] {
+    SubstituteMatches(item, call.expression, call.replacement, call.subst_options);
+  });
+}
+
+// The result for one text: read as it is to extract, copied only to be changed.
+std::string apply_to_text(const std::string& text, const Application& call) {
+  std::string result;
+  if (!call.substitute) {
+    extract_into(text, call, result);
+    return result;
+  }
+  result = text;
+  substitute_in(result, call);
+  return result;
 }
 
 }  // namespace
@@ -74,28 +103,31 @@ std::string ApplyRegularExpression(const std::string& text,
                                    const Poco::RegularExpression& expression,
                                    const std::string& options, const std::string& replacement,
                                    bool substitute) {
-  std::string result;
-  apply_to(text, expression, substitution_options(options), replacement, substitute, result);
-  return result;
+  const RegularExpressionReplacement pieces(replacement);
+  return apply_to_text(text, {expression, substitution_options(options), pieces, substitute});
 }
 
 std::string RegularExpressionResult(const std::string& text, const std::string& expression,
                                     const std::string& options, const std::string& replacement,
                                     bool substitute) {
   const auto compiled = CompileRegularExpression(expression, options);
-  const int subst_options = substitution_options(options);
+  const RegularExpressionReplacement pieces(replacement);
+  const Application call{*compiled, substitution_options(options), pieces, substitute};
+  if (options.find('v') == std::string::npos) return apply_to_text(text, call);
+  // Per line: one reused buffer for the line, every result appended to one string.
   std::string joined;
-  if (options.find('v') == std::string::npos) {
-    apply_to(text, *compiled, subst_options, replacement, substitute, joined);
-    return joined;
-  }
-  std::string line;  // reused: one buffer for every line
+  std::string line;
   std::string::size_type start = 0;
   for (;;) {
     const auto cut = text.find('\r', start);
     const auto line_end = cut == std::string::npos ? text.size() : cut;
     line.assign(text, start, line_end - start);
-    apply_to(line, *compiled, subst_options, replacement, substitute, joined);
+    if (substitute) {
+      substitute_in(line, call);
+      joined += line;
+    } else {
+      extract_into(line, call, joined);
+    }
     if (cut == std::string::npos) break;
     joined += '\r';
     start = cut + 1;
