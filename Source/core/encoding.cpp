@@ -11,19 +11,9 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/iconv_handle.h"
 
 namespace {
-
-struct IconvCloser {
-  void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
-};
-using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
-
-IconvHandle open_conversion(const std::string& to, const std::string& from) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw VLPlugin_Exception(errno);
-  return IconvHandle(cd);
-}
 
 // One conversion of the whole input into `out` (a std::string or std::vector<char>). The
 // output may take up to 4 bytes per input byte, plus one; more is E2BIG. The buffer starts

@@ -6,21 +6,7 @@
 #include <memory>
 
 #include "core/errors.h"
-
-namespace {
-
-struct IconvCloser {
-  void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
-};
-using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
-
-IconvHandle open_conversion(const std::string& to, const std::string& from) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw VLPlugin_Exception(errno);
-  return IconvHandle(cd);
-}
-
-}  // namespace
+#include "core/iconv_handle.h"
 
 std::vector<char> EncodeTextFromUTF8(const std::string& text, const std::string& to) {
   auto cd = open_conversion(to, "UTF-8");
