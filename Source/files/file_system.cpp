@@ -98,6 +98,37 @@ void copy_entry(const fs::path& from, const fs::path& to, std::vector<FolderId>&
   ancestors.pop_back();
 }
 
+// The folders that hold `target` (those that exist), by identity.
+std::vector<FolderId> folders_holding(const fs::path& target) {
+  std::vector<FolderId> ids;
+  for (auto p = target.parent_path(); !p.empty(); p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ids.push_back({st.st_dev, st.st_ino});
+    if (p == p.root_path()) break;
+  }
+  return ids;
+}
+
+// Whether the copy of `folder` would enter one of the `holding` folders: it follows folder
+// links as copy_entry does (and, as it does, not into a folder on the current path). A
+// folder that cannot be read is left to the copy itself to report.
+bool reaches_any(const fs::path& folder, const std::vector<FolderId>& holding,
+                 std::vector<FolderId>& on_path) {
+  boost::system::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const FolderId id{st.st_dev, st.st_ino};
+    if (is_on_path(on_path, id)) continue;
+    if (is_on_path(holding, id)) return true;
+    on_path.push_back(id);
+    const bool found = reaches_any(it->path(), holding, on_path);
+    on_path.pop_back();
+    if (found) return true;
+  }
+  return false;
+}
+
 void append_utf32(std::wstring& out, const std::string& s) {
   // Never more characters than bytes: write in place, then cut to what was written.
   const std::size_t old_size = out.size();
@@ -265,8 +296,16 @@ void strip_folder_prefix(VLPathList& list, const std::wstring& folder) {
 
 bool recursive_directory_copy(const fs::path& from, const fs::path& to) {
   if (fs::is_directory(fs::status(from))) {
-    if (lies_within(fs::weakly_canonical(to), fs::canonical(from)))
+    const auto target = fs::weakly_canonical(to);
+    if (lies_within(target, fs::canonical(from)))
       throw file_system_error("recursive_directory_copy", to, EINVAL);
+    // A target below a folder the source links to is the same fault, reached by a link.
+    // An existing target fails with 17 before anything is entered.
+    if (!fs::exists(fs::symlink_status(to))) {
+      std::vector<FolderId> on_path{folder_id(from)};
+      if (reaches_any(from, folders_holding(target), on_path))
+        throw file_system_error("recursive_directory_copy", to, EINVAL);
+    }
   }
   std::vector<FolderId> ancestors;
   copy_entry(from, to, ancestors);

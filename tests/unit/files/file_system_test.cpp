@@ -182,6 +182,21 @@ TEST(RecursiveCopy, RefusesToCopyAFolderIntoItself) {
   EXPECT_TRUE(recursive_directory_copy(t / "src", t / "src2"));
 }
 
+TEST(RecursiveCopy, RefusesATargetInsideAFolderTheSourceLinksTo) {
+  // The copy follows folder links: a target below a linked folder would be copied into
+  // itself again and again until the path grew too long.
+  TempTree t;
+  t.write("src/one.txt", "1");
+  t.write("elsewhere/two.txt", "2");
+  fs::create_symlink(t / "elsewhere", t / "src/link");
+  EXPECT_EQ(code_of([&] { recursive_directory_copy(t / "src", t / "elsewhere/copy"); }), EINVAL);
+  EXPECT_FALSE(fs::exists(t / "elsewhere/copy"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(t / "elsewhere"), fs::directory_iterator()), 1);
+  // A linked folder beside the target is copied as usual.
+  EXPECT_TRUE(recursive_directory_copy(t / "src", t / "copy"));
+  EXPECT_EQ(TempTree::read(t / "copy/link/two.txt"), "2");
+}
+
 TEST(RecursiveCopy, EndsOnLoopsAndRefusesPipes) {
   TempTree t;
   t.write("src/one.txt", "1");
