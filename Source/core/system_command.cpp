@@ -117,7 +117,7 @@ int wait_for_end(ShellProcess& shell, const Deadline& deadline) {
     return status;
   }
   while (!shell.reap(false, status)) {
-    const int pause_ms = std::min(deadline.remaining_ms() + 1, 5);
+    const int pause_ms = std::min(deadline.remaining_ms(), 4) + 1;
     const timespec pause{0, pause_ms * 1000000L};
     ::nanosleep(&pause, nullptr);
   }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <thread>
 
@@ -55,6 +56,9 @@ TEST(SystemCommand, OutputAndExitStatus) {
   // The default waits for the command however long it takes.
   EXPECT_EQ(run("sleep 0.3; echo done", -1, &output), 0);
   EXPECT_EQ(output, "done\n");
+  // A time-out too long for poll's milliseconds still bounds the wait for a command that
+  // closed its output first.
+  EXPECT_EQ(run("exec >&-; sleep 0.2", INT64_MAX), 0);
 
   output = "untouched";
   EXPECT_EQ(run("echo printed; exit 3", -1, &output), 3);
