@@ -122,7 +122,7 @@ std::vector<unsigned char> ParameterAsVectorUnsignedChar(const fmx::DataVect& pa
 std::string ParameterFileName(const fmx::DataVect& parameters, uint32_t i) {
   if (i >= parameters.Size()) return {};
   if (!BinaryDataAvailable(parameters, i))
-    return ParameterAsPath(parameters, i).filename().string();
+    return boost::filesystem::path(ParameterAsUTF8String(parameters, i)).filename().string();
   fmx::TextUniquePtr name;
   if (parameters.At(i).GetBinaryData().GetFNAMData(*name) != 0) return {};
   std::string utf8 = TextAsUTF8String(*name);

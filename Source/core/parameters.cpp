@@ -1,10 +1,13 @@
 #include "core/parameters.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <locale>
 #include <sstream>
+#include <vector>
 
 #include "core/encoding.h"
+#include "core/errors.h"
 
 namespace {
 
@@ -20,6 +23,24 @@ T read_or(const fmx::DataVect& parameters, uint32_t i, T default_value, Read&& r
   } catch (const std::exception&) {
     return default_value;
   }
+}
+
+// A host failure reads as no zero, as the text reader reads it as empty text; running out
+// of memory is the call's failure.
+bool holds_zero_unit(const fmx::Text& text) {
+  uint32_t size = 0;
+  try {
+    size = text.GetSize();
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::vector<fmx::unichar16> units(size);
+  try {
+    if (size > 0) text.GetUnicode(units.data(), 0, size);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return std::find(units.begin(), units.end(), fmx::unichar16{0}) != units.end();
 }
 
 }  // namespace
@@ -73,6 +94,9 @@ boost::filesystem::path ParameterAsPath(const fmx::DataVect& parameters, uint32_
   const fmx::Text* text = read_or<const fmx::Text*>(parameters, i, nullptr,
                                                     [&] { return &parameters.AtAsText(i); });
   if (text == nullptr) return default_value;
+  // Text is read only up to a zero character: such a path would name a folder above the
+  // one written (a delete would remove that folder).
+  if (holds_zero_unit(*text)) throw VLPlugin_Exception(EINVAL);
   return boost::filesystem::path(TextAsUTF8String(*text));
 }
 

@@ -25,6 +25,7 @@ std::string ParameterAsUTF8String(const fmx::DataVect& parameters, uint32_t i,
 // One wide character per UTF-16 unit, up to the first U+0000.
 std::wstring ParameterAsWideString(const fmx::DataVect& parameters, uint32_t i,
                                    const std::wstring& default_value = {});
+// A text holding a zero character is no path: VLPlugin_Exception 22.
 boost::filesystem::path ParameterAsPath(const fmx::DataVect& parameters, uint32_t i,
                                         const boost::filesystem::path& default_value = {});
 std::shared_ptr<VLStringList> ParameterAsStringValueList(const fmx::DataVect& parameters,

@@ -31,7 +31,7 @@ void store_recoded(const fmx::DataVect& parameters, std::vector<char> (*recode)(
                    std::string (*default_name)(const std::string&), fmx::Data& result) {
   std::vector<char> bytes = ParameterAsVectorChar(parameters, 0);
   if (bytes.empty()) return;
-  std::string name = ParameterAsPath(parameters, 1).string();
+  std::string name = ParameterAsUTF8String(parameters, 1);
   if (name.empty()) name = default_name(ParameterFileName(parameters, 0));
   SetResult(name, recode(std::move(bytes)), "FILE", result);
 }

@@ -59,6 +59,19 @@ TEST_F(FolderFunctions, CreateDeleteAndMoveAnswerErrorNumbers) {
   EXPECT_EQ(again.number, 0);
 }
 
+TEST_F(FolderFunctions, APathHoldingAZeroCharacterIsRefused) {
+  // The system cuts such a path at the zero: the call would work on a folder above the
+  // one named.
+  t.write("victim/keep.txt", "x");
+  const std::string cut = (t / "victim").string() + std::string("\0/gone", 6);
+  for (auto* function : {VL_FileDelete, VL_FolderCreate, VL_FileExists, VL_FileSize}) {
+    auto answer = call(function, 108, {vltest::text(cut)});
+    EXPECT_FAILS_WITH(answer, EINVAL);
+  }
+  EXPECT_FAILS_WITH(call(VL_FileMove, 118, {vltest::text(cut), path(t / "moved")}), EINVAL);
+  EXPECT_EQ(TempTree::read(t / "victim/keep.txt"), "x");
+}
+
 TEST_F(FolderFunctions, CopyNeverOverwritesNorCopiesIntoItself) {
   t.write("src/one.txt", "1");
   t.write("target.txt", "old");
