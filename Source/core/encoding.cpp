@@ -16,16 +16,16 @@
 namespace {
 
 // One conversion of the whole input into `out` (a std::string or std::vector<char>). The
-// output may take up to 4 bytes per input byte, plus one; more is E2BIG. The buffer starts
-// near the input's size and grows only when needed, so no more is touched than is written.
+// buffer starts near the input's size and grows only when needed, so no more is touched
+// than is written. It is not capped at 4 bytes per input byte: a byte-order mark (UTF-32)
+// needs more for short texts, and E2BIG would read as out of memory (7) to callers.
 // Answers false for an invalid input sequence (the next candidate encoding may read it);
 // raises for every other failure.
 template <class Buffer>
 bool convert_once(const char* bytes, std::size_t length, const std::string& to,
                   const std::string& from, Buffer& out) {
-  const std::size_t limit = 4 * length + 1;
   Buffer buffer;
-  buffer.resize(std::min(limit, length + length / 4 + 16));
+  buffer.resize(length + length / 4 + 16);
   IconvHandle cd = open_conversion(to, from);
   char* in = const_cast<char*>(bytes);
   std::size_t in_left = length;
@@ -46,8 +46,8 @@ bool convert_once(const char* bytes, std::size_t length, const std::string& to,
       continue;
     }
     const int error = errno;
-    if (error == E2BIG && buffer.size() < limit) {
-      buffer.resize(std::min(limit, 2 * buffer.size()));
+    if (error == E2BIG) {
+      buffer.resize(2 * buffer.size());
       continue;
     }
     if (error == EILSEQ) return false;

@@ -75,18 +75,19 @@ TEST(ConvertTextEncoding, KeepsZeroBytesAndEndsStatefulEncodingsInTheirInitialSt
   EXPECT_EQ(converted(jis, "UTF-8", "ISO-2022-JP"), "\xE6\x97\xA5");
 }
 
-TEST(ConvertTextEncoding, OutputMayGrowToFourBytesPerInputByteAndOne) {
+TEST(ConvertTextEncoding, OutputGrowsAsFarAsTheTargetEncodingNeeds) {
   // Twice the input: more than the first guess at the output's size.
   const std::string latin(1000, '\xE9');
   std::string utf16;
   for (int i = 0; i < 1000; ++i) utf16 += std::string("\xE9\x00", 2);
   EXPECT_EQ(converted(latin, "UTF-16LE", "ISO-8859-1"), utf16);
-  // Four bytes per byte, and one more: still fits.
   std::string utf32;
   for (int i = 0; i < 1000; ++i) utf32 += std::string("\xE9\x00\x00\x00", 4);
   EXPECT_EQ(converted(latin, "UTF-32LE", "ISO-8859-1"), utf32);
-  // With a 4-byte byte-order mark in front it does not.
-  EXPECT_EQ(conversion_error("a", "ISO-8859-1", "UTF-32"), E2BIG);
+  // A 4-byte byte-order mark in front: more than four bytes per input byte.
+  const std::string marked = converted("a", "UTF-32", "ISO-8859-1");
+  EXPECT_EQ(marked.size(), 8u);
+  EXPECT_EQ(ConvertTextToUTF8(marked.data(), marked.size(), "UTF-32"), "a");
 }
 
 TEST(IsValidUTF8, AcceptsWellFormedUTF8Only) {
