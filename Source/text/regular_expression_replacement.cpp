@@ -48,12 +48,10 @@ void SubstituteMatches(std::string& subject, const Poco::RegularExpression& expr
   while (offset < subject.size()) {
     if (expression.match(subject, offset, groups, options & 0xFFFF) == 0) return;
     const auto& whole = groups[0];
-    if (whole.length > subject.size() - whole.offset) {
-      // A match that starts after its end (\K inside a lookahead): leave it, and what
-      // follows, to the library so that it answers as it always did.
-      expression.subst(subject, offset, replacement.text(), options);
-      return;
-    }
+    // \K inside a lookaround can start a match before the text searched or after its own
+    // end; replacing such a match rewrites text already passed and need never end.
+    if (whole.offset < offset || whole.length > subject.size() - whole.offset)
+      throw std::runtime_error("a match outside the text searched");
     expanded.clear();
     replacement.expand(subject, groups, expanded);
     subject.replace(whole.offset, whole.length, expanded);

@@ -46,7 +46,6 @@ TEST(RegularExpressionReplacement, AnswersAsTheLibrarySubstitution) {
       {"xaxa", "^x|a", "-"},           // ^ only at the start of the subject
       {"l1\nl2\nl3", "^l", "L\n"},     // without m, ^ is the subject's start only
       {"abcabc", "(?<=\\Ka)b", "[$0]"},  // \K in a lookbehind: the match starts earlier
-      {"ab", "(?=ab\\K)", "#"},        // a match starting after its end at the subject's end
       {"ab", "(a)|(b)", "$2"},         // group 2 unset when group 1 matched
       {"ba", "(a)|(b)", "[$1]"},       // group 1 unset below group 2: the library throws
       {"bcd", "a*", "-"},              // empty matches are never replaced
@@ -66,6 +65,26 @@ TEST(RegularExpressionReplacement, AnswersAsTheLibrarySubstitution) {
       EXPECT_EQ(ours, library) << c.subject << " / " << c.expression << " / " << c.replacement
                                << (options == kEvery ? " / g" : "");
     }
+  }
+}
+
+// \K inside a lookaround can start a match after its own end, or before the text searched
+// (where the library's substitution then runs without end): such matches are errors.
+TEST(RegularExpressionReplacement, MatchesOutsideTheTextSearchedAreErrors) {
+  const struct {
+    const char* subject;
+    const char* expression;
+  } cases[] = {
+      {"ab", "(?=ab\\K)"},                     // starts after its end, at the subject's end
+      {"abc", "(?=ab\\K)"},                    // ... and in the middle
+      {"bxabba", "(?<=\\Ka)|\\w(?<=\\Kb)"},    // starts before the search offset
+  };
+  for (const auto& c : cases) {
+    const Poco::RegularExpression expression(c.expression, 0, true);
+    const RegularExpressionReplacement replacement("$0");
+    std::string subject = c.subject;
+    EXPECT_THROW(SubstituteMatches(subject, expression, replacement, kEvery), std::runtime_error)
+        << c.subject << " / " << c.expression;
   }
 }
 
