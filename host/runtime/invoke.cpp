@@ -16,14 +16,30 @@ fmx::errcode invoke(fmx_ExtPluginType function, int16_t number, DataVectObj& arg
 
 }  // namespace rt
 
+namespace {
+
+CallOutcome call_with(fmx_ExtPluginType function, int16_t number, rt::DataVectObj& vect) {
+  CallOutcome out;
+  out.code = rt::invoke(function, number, vect, out.result.object(), EvalContext{});
+  return out;
+}
+
+}  // namespace
+
 CallOutcome call_external(fmx_ExtPluginType function, int16_t number,
                           const std::vector<Value>& arguments) {
   rt::DataVectObj vect;
   vect.items.reserve(arguments.size());
   for (const auto& a : arguments) vect.items.push_back(a.object());
-  CallOutcome out;
-  out.code = rt::invoke(function, number, vect, out.result.object(), EvalContext{});
-  return out;
+  return call_with(function, number, vect);
+}
+
+CallOutcome call_external(fmx_ExtPluginType function, int16_t number,
+                          std::vector<Value>&& arguments) {
+  rt::DataVectObj vect;
+  vect.items.reserve(arguments.size());
+  for (auto& a : arguments) vect.items.push_back(std::move(a.object()));
+  return call_with(function, number, vect);
 }
 
 CallOutcome call_function(const std::string& name, const std::vector<Value>& arguments) {

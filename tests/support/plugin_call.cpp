@@ -21,8 +21,8 @@ Arg container(const std::vector<Stream>& streams) {
 Result call(fmx_ExtPluginType function, int16_t number, std::vector<Arg> args) {
   std::vector<vlhost::Value> values;
   values.reserve(args.size());
-  for (auto& a : args) values.push_back(a.value());
-  const vlhost::CallOutcome outcome = vlhost::call_external(function, number, values);
+  for (auto& a : args) values.push_back(std::move(a).take());
+  const vlhost::CallOutcome outcome = vlhost::call_external(function, number, std::move(values));
   Result r;
   r.code = outcome.code;
   r.last_error = g_last_error;

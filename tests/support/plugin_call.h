@@ -27,6 +27,7 @@ class Arg {
   Arg(const char* utf8);  // text
   explicit Arg(vlhost::Value value) : value_(std::move(value)) {}
   const vlhost::Value& value() const { return value_; }
+  vlhost::Value take() && { return std::move(value_); }
 
  private:
   vlhost::Value value_;

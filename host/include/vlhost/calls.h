@@ -20,6 +20,9 @@ constexpr fmx::errcode kNotRegistered = 3;
 // session and the arguments.
 CallOutcome call_external(fmx_ExtPluginType function, int16_t number,
                           const std::vector<Value>& arguments);
+// The same, taking the arguments' values over instead of copying them.
+CallOutcome call_external(fmx_ExtPluginType function, int16_t number,
+                          std::vector<Value>&& arguments);
 // Calls the function registered under `name` (any case) with its registered number; the
 // argument range is not checked here (the evaluator does that for calculations).
 CallOutcome call_function(const std::string& name, const std::vector<Value>& arguments);
