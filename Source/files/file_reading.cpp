@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <boost/filesystem/fstream.hpp>
@@ -218,16 +219,28 @@ std::string ReadFileAsUTF8(const fs::path& path) {
   return DecodeFileText(bytes.get(), size);
 }
 
-void ReadFileAsUTF8Extract(const fs::path& path, uint64_t from, uint64_t to,
-                           std::string& result) {
+namespace {
+
+// The size of the file an extract reads, or nothing when there is nothing to read (a
+// missing file recorded as such, nothing asked for, an empty file).
+std::optional<uint64_t> size_to_extract(const fs::path& path, uint64_t from, uint64_t to) {
   if (!fs::exists(path)) {
     record_missing_file();
-    return;
+    return std::nullopt;
   }
-  if (from == 0 && to == 0) return;
-  auto size = fs::file_size(path);
+  if (from == 0 && to == 0) return std::nullopt;
+  const uint64_t size = fs::file_size(path);
+  if (size == 0) return std::nullopt;
+  return size;
+}
+
+}  // namespace
+
+void ReadFileAsUTF8Extract(const fs::path& path, uint64_t from, uint64_t to,
+                           std::string& result) {
+  const auto size = size_to_extract(path, from, to);
   uint64_t offset = 0, length = 0;
-  if (size == 0 || !DetermineOffsetAndDepth(size, from, to, offset, length)) return;
+  if (!size || !DetermineOffsetAndDepth(*size, from, to, offset, length)) return;
   fs::ifstream in;
   open_for_reading(in, path);
   std::vector<char> bytes(length);
@@ -238,21 +251,16 @@ void ReadFileAsUTF8Extract(const fs::path& path, uint64_t from, uint64_t to,
 void ReadFileAsUTF8Extract(const fs::path& path, uint64_t from, uint64_t to,
                            std::size_t chunk_size, const std::string& delimiter,
                            std::string& result) {
-  if (!fs::exists(path)) {
-    record_missing_file();
-    return;
-  }
-  if (from == 0 && to == 0) return;
-  auto size = fs::file_size(path);
-  if (size == 0) return;
+  const auto size = size_to_extract(path, from, to);
+  if (!size) return;
   fs::ifstream in;
   open_for_reading(in, path);
   if (from >= 1 && (to == 0 || to >= from))
-    ReadBufferedFileFromStart(in, size, from, to, chunk_size, delimiter, result);
+    ReadBufferedFileFromStart(in, *size, from, to, chunk_size, delimiter, result);
   else if (from >= 1)
-    ReadBufferedFileFromEnd(in, size, to, from, chunk_size, delimiter, result);
+    ReadBufferedFileFromEnd(in, *size, to, from, chunk_size, delimiter, result);
   else
-    ReadBufferedFileFromEnd(in, size, 1, to, chunk_size, delimiter, result);
+    ReadBufferedFileFromEnd(in, *size, 1, to, chunk_size, delimiter, result);
 }
 
 void ReadBufferedFileFromStart(std::istream& in, uint64_t size, uint64_t from, uint64_t to,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/linux/wide_text.h"
+
 extern const char kLocalizableStrings[];
 extern const std::size_t kLocalizableStringsSize;
 
@@ -14,24 +16,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -83,7 +67,7 @@ class LineReader {
             if (d < 0) return std::nullopt;
             code = code * 16 + static_cast<uint32_t>(d);
           }
-          append_utf8(out, code);
+          AppendUTF8(static_cast<char32_t>(code), out);
           break;
         }
         default: out += e; break;

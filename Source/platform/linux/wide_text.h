@@ -9,3 +9,5 @@
 std::string UTF8FromWide(const std::wstring& wide);
 // One wide character per code point; a malformed sequence becomes U+FFFD.
 std::wstring WideFromUTF8(const std::string& utf8);
+// Appends the UTF-8 form of one code point (at most U+10FFFF).
+void AppendUTF8(char32_t code, std::string& out);
