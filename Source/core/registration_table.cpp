@@ -11,6 +11,7 @@
 #include "files/file_content_functions.h"
 #include "files/folder_functions.h"
 #include "files/text_file_functions.h"
+#include "files/zip_functions.h"
 #include "text/regular_expression_functions.h"
 #include "text/storage_functions.h"
 #include "text/value_list_functions.h"
@@ -90,8 +91,8 @@ const RegistrationRow kRegistrationTable[] = {
     // {303, VL_JSON_Encode_Deprecated, 1, 3, false},
     // {152, VL_HTTP_GET, 1, 4, true},
     // {156, VL_HTTP_GET_File, 2, 4, true},
-    // {170, VL_Unzip, 1, 2, true},
-    // {171, VL_Zip, 1, 2, true},
+    {170, VL_Unzip, 1, 2, true},
+    {171, VL_Zip, 1, 2, true},
     // {172, VL_Base64_Decode_Deprecated, 1, 2, false},
     // {173, VL_Base64_Encode_Deprecated, 1, 1, false},
     {174, VL_SetTextEncoding, 0, 1, true},

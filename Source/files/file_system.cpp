@@ -18,26 +18,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "core/errors.h"
+#include "files/file_descriptor.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-// Closes a descriptor unless it was handed back; its close result is checked by the writer.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-  int release() noexcept { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 fmx::errcode errno_code() noexcept {
   return static_cast<fmx::errcode>(errno != 0 ? errno : EIO);
@@ -207,7 +192,7 @@ class FolderWalk {
       bool wanted = type_filter_ == vl_files::kListEverything ||
                     (is_folder && type_filter_ == vl_files::kListFolders) ||
                     (!is_folder && type_filter_ == vl_files::kListFiles);
-      if (wanted && (include_hidden_ || !Poco::File(path).isHidden())) use_(path);
+      if (wanted && (include_hidden_ || !Poco::File(path).isHidden())) use_(path, is_folder);
       if (enter) {
         on_path.push_back(id);
         walk(path, on_path);
@@ -225,7 +210,7 @@ class FolderWalk {
 };
 
 // Calls `use` with the path (as text) of every entry below the folder that passes the
-// filters.
+// filters, and whether it is a folder.
 template <class Use>
 void for_each_listed_entry(const fs::path& folder, int64_t type_filter, bool recurse,
                            bool include_hidden, Use&& use) {
@@ -282,7 +267,7 @@ std::unique_ptr<VLPathList> list_files_in_directory(const fs::path& folder, int6
                                                     bool recurse, bool include_hidden) {
   auto list = std::make_unique<VLPathList>();
   for_each_listed_entry(folder, type_filter, recurse, include_hidden,
-                        [&list](const std::string& p) { list->push_back(path_as_wide(p)); });
+                        [&list](const std::string& p, bool) { list->push_back(path_as_wide(p)); });
   return list;
 }
 
@@ -324,10 +309,15 @@ uint64_t file_or_directory_size(const fs::path& path) {
   };
   if (fs::is_directory(fs::status(path)))
     for_each_listed_entry(path, vl_files::kListFiles, true, true,
-                          [&add](const std::string& item) { add(fs::path(item)); });
+                          [&add](const std::string& item, bool) { add(fs::path(item)); });
   else
     add(path);
   return total;
+}
+
+void for_each_entry_below(const fs::path& folder,
+                          const std::function<void(const std::string&, bool)>& visit) {
+  for_each_listed_entry(folder, vl_files::kListEverything, true, true, visit);
 }
 
 std::wstring path_as_wide(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ios>
 #include <memory>
 #include <string>
@@ -38,6 +39,12 @@ fmx::errcode write_to_file(const boost::filesystem::path& path, const std::vecto
 std::unique_ptr<VLPathList> list_files_in_directory(const boost::filesystem::path& folder,
                                                     int64_t type_filter, bool recurse,
                                                     bool include_hidden);
+
+// Calls `visit` with the path of every entry below the folder (hidden ones too) and whether
+// it is a folder, in the order and with the link rule of list_files_in_directory. Raises as
+// it does.
+void for_each_entry_below(const boost::filesystem::path& folder,
+                          const std::function<void(const std::string&, bool)>& visit);
 
 // Removes the folder text from the front of every listed path that begins with it.
 void strip_folder_prefix(VLPathList& list, const std::wstring& folder);

@@ -4,29 +4,69 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 
 namespace fs = boost::filesystem;
 
-fs::path create_temporary_file() {
-  auto folder = fs::temp_directory_path();
+namespace {
+
+[[noreturn]] void raise_file_error(const char* what, const fs::path& p, int error) {
+  throw fs::filesystem_error(what, p, boost::system::error_code(error, boost::system::system_category()));
+}
+
+// Creates a new file with a random name in the folder; answers its open descriptor.
+int open_unique_file(const fs::path& folder, const char* pattern, fs::path& created) {
   // A clash with an existing name (1 in 2^64 per try) only costs another name.
   for (int attempt = 0;; ++attempt) {
-    auto candidate = folder / fs::unique_path("%%%%-%%%%-%%%%-%%%%");
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    auto candidate = folder / fs::unique_path(pattern);
+    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::close(fd);
-      return candidate;
+      created = std::move(candidate);
+      return fd;
     }
-    if (errno != EEXIST || attempt == 16)
-      throw fs::filesystem_error("create_temporary_file", candidate,
-                                 boost::system::error_code(errno, boost::system::system_category()));
+    if (errno != EEXIST || attempt == 16) raise_file_error("create_temporary_file", candidate, errno);
   }
+}
+
+fs::path folder_of(const fs::path& target) {
+  auto parent = target.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+}  // namespace
+
+fs::path create_temporary_file() {
+  fs::path created;
+  ::close(open_unique_file(fs::temp_directory_path(), "%%%%-%%%%-%%%%-%%%%", created));
+  return created;
 }
 
 TemporaryFile::~TemporaryFile() {
   boost::system::error_code ignored;
   fs::remove(path_, ignored);
+}
+
+ReplacementFile::ReplacementFile(const fs::path& target)
+    : target_(target),
+      buffer_(std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
+          open_unique_file(folder_of(target), ".vl-%%%%-%%%%-%%%%-%%%%", path_),
+          std::ios_base::out | std::ios_base::binary, static_cast<std::size_t>(1) << 16)),
+      stream_(buffer_.get()) {}
+
+ReplacementFile::~ReplacementFile() {
+  if (committed_) return;
+  buffer_->close();
+  ::unlink(path_.c_str());
+}
+
+void ReplacementFile::commit() {
+  stream_.flush();
+  errno = 0;
+  const bool written = stream_.good();
+  if (!written || buffer_->close() == nullptr) raise_file_error("write", path_, errno != 0 ? errno : EIO);
+  if (std::rename(path_.c_str(), target_.c_str()) != 0) raise_file_error("rename", target_, errno);
+  committed_ = true;
 }

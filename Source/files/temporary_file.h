@@ -1,6 +1,10 @@
-// Temporary files: unique names in the platform's temporary folder, created exclusively and
-// readable by their owner only.
+// Temporary files: unique names, created exclusively and readable by their owner only.
 #pragma once
+
+#include <ext/stdio_filebuf.h>
+
+#include <memory>
+#include <ostream>
 
 #include <boost/filesystem/path.hpp>
 
@@ -22,4 +26,31 @@ class TemporaryFile {
 
  private:
   boost::filesystem::path path_;
+};
+
+// The new content of `target`, written to a temporary file made as above but in the
+// target's own folder (so the final rename never crosses a file system) through the
+// descriptor it was created with. commit() renames it over the target; a file never
+// committed is removed, so a failed write leaves the target as it was.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const boost::filesystem::path& target);
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  std::ostream& stream() noexcept { return stream_; }
+  const boost::filesystem::path& path() const noexcept { return path_; }
+  // The open file's descriptor, for identifying it (fstat).
+  int descriptor() noexcept { return buffer_->fd(); }
+  // Flushes and closes the file and renames it over the target; raises the file-system
+  // error of the step that fails (the temporary file is then removed).
+  void commit();
+
+ private:
+  boost::filesystem::path target_;
+  boost::filesystem::path path_;
+  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;
+  std::ostream stream_;
+  bool committed_ = false;
 };
