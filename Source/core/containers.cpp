@@ -1,5 +1,6 @@
 #include "core/containers.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "core/record_error.h"
 #include "core/results.h"
 #include "core/thread_state.h"
+#include "files/image.h"
 #include "files/zlib_stream.h"
 
 namespace {
@@ -84,6 +86,14 @@ void SetResult(const std::string& file_name, const std::vector<char>& bytes, fmx
 void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
                fmx::Data& result) {
   SetResult(file_name, signed_bytes(bytes), "FILE", 0, 0, result);
+}
+
+void SetResult(const std::string& file_name, const VLImage& image, fmx::Data& result) {
+  constexpr int32_t kLargestSide = INT16_MAX;
+  if (image.width > kLargestSide || image.height > kLargestSide) throw VLPlugin_Exception(EOVERFLOW);
+  SetResult(file_name.empty() ? kUnnamedContainerFile : file_name, signed_bytes(image.bytes),
+            image.get_type(), static_cast<int16_t>(image.width), static_cast<int16_t>(image.height),
+            result);
 }
 
 void SetStoredStreamResult(const std::string& file_name, const std::vector<char>& bytes,

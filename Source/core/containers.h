@@ -9,6 +9,8 @@
 
 #include "fmx/fmx.h"
 
+class VLImage;
+
 namespace vl_code {
 constexpr fmx::errcode kNotAContainer = 413;  // the value is no container or holds no stream
 }
@@ -30,6 +32,11 @@ void SetResult(const std::string& file_name, const std::vector<unsigned char>& b
 void SetResult(const std::string& file_name, const std::vector<char>& bytes, fmx::Data& result);
 void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
                fmx::Data& result);
+
+// A picture: its bytes under its own type with its width and height as "SIZE"; a picture
+// is always a container (named "untitled" when no name is known). A side that "SIZE"
+// cannot hold (above 32767) raises VLPlugin_Exception 75 and stores nothing.
+void SetResult(const std::string& file_name, const VLImage& image, fmx::Data& result);
 
 // As the full SetResult, but the bytes are stored as they are: a "ZLIB" stream that is
 // already compressed is not compressed again.

@@ -10,6 +10,7 @@
 #include "files/container_functions.h"
 #include "files/file_content_functions.h"
 #include "files/folder_functions.h"
+#include "files/jpeg_functions.h"
 #include "files/text_file_functions.h"
 #include "files/zip_functions.h"
 #include "text/regular_expression_functions.h"
@@ -97,8 +98,8 @@ const RegistrationRow kRegistrationTable[] = {
     // {173, VL_Base64_Encode_Deprecated, 1, 1, false},
     {174, VL_SetTextEncoding, 0, 1, true},
     // {175, VL_Base64_Encode_Deprecated, 1, 1, false},
-    // {270, VL_JPEGRecompress, 1, 4, false},
-    // {271, VL_JPEGRecompress, 1, 3, true},
+    {270, VL_JPEGRecompress, 1, 4, false},
+    {271, VL_JPEGRecompress, 1, 3, true},
     {470, VL_Variable, 2, 2, true},
     {471, VL_Variable, 1, 1, true},
     {472, VL_Stack, 2, 2, true},
