@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 #include <memory>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/iconv_handle.h"
@@ -106,18 +107,18 @@ Utf8Scan scan_utf8(const unsigned char* p, std::size_t length) noexcept {
   return Utf8Scan::kValid;
 }
 
-bool names_utf8(const std::string& encoding) noexcept {
+}  // namespace
+
+bool NamesUTF8(const std::string& encoding) noexcept {
   return strcasecmp(encoding.c_str(), "UTF-8") == 0 || strcasecmp(encoding.c_str(), "UTF8") == 0;
 }
 
-}  // namespace
-
 namespace {
 
-// Tries `from`, then "UTF-8", then "UTF-16" as the source; an empty result when every
-// candidate is invalid.
+// Tries `from`, then "UTF-8", then "UTF-16" as the source; nothing when every candidate is
+// invalid.
 template <class Buffer>
-Buffer convert_with_fallback(const char* bytes, std::size_t length, const std::string& to,
+std::optional<Buffer> convert_with_fallback(const char* bytes, std::size_t length, const std::string& to,
                              const std::string& from) {
   std::vector<std::string> candidates;
   if (from != "UTF-8") candidates.push_back(from);
@@ -127,23 +128,44 @@ Buffer convert_with_fallback(const char* bytes, std::size_t length, const std::s
   for (const auto& candidate : candidates) {
     // glibc's UTF-8 decoder takes the old 5- and 6-byte forms and values above U+10FFFF;
     // such input is an invalid sequence here, so the next candidate reads it.
-    if (names_utf8(candidate) &&
+    if (NamesUTF8(candidate) &&
         scan_utf8(reinterpret_cast<const unsigned char*>(bytes), length) == Utf8Scan::kInvalid)
       continue;
     if (convert_once(bytes, length, to, candidate, out)) return out;
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
                                       const std::string& from) {
-  return convert_with_fallback<std::vector<char>>(bytes, length, to, from);
+  return convert_with_fallback<std::vector<char>>(bytes, length, to, from).value_or(std::vector<char>{});
 }
 
 std::string ConvertTextToUTF8(const char* bytes, std::size_t length, const std::string& from) {
+  return TryConvertTextToUTF8(bytes, length, from).value_or(std::string{});
+}
+
+std::optional<std::string> TryConvertTextToUTF8(const char* bytes, std::size_t length,
+                                                const std::string& from) {
   return convert_with_fallback<std::string>(bytes, length, "UTF-8", from);
+}
+
+std::optional<std::string> ConvertTextToUTF8Strictly(const char* bytes, std::size_t length,
+                                                     const std::string& from) {
+  if (NamesUTF8(from)) {
+    if (scan_utf8(reinterpret_cast<const unsigned char*>(bytes), length) != Utf8Scan::kValid)
+      return std::nullopt;
+    return std::string(bytes, length);
+  }
+  std::string out;
+  try {
+    if (convert_once(bytes, length, "UTF-8", from, out)) return out;
+  } catch (const VLPlugin_Exception& e) {
+    if (e.code() != EINVAL) throw;  // EINVAL: the input ends inside a character
+  }
+  return std::nullopt;
 }
 
 bool IsValidUTF8(const char* bytes, std::size_t length) noexcept {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,16 @@
 std::vector<char> ConvertTextEncoding(const char* bytes, std::size_t length, const std::string& to,
                                       const std::string& from);
 std::string ConvertTextToUTF8(const char* bytes, std::size_t length, const std::string& from);
+// As ConvertTextToUTF8, but nothing when every candidate is invalid (an empty text is a
+// text: a UTF-16 byte-order mark alone, say).
+std::optional<std::string> TryConvertTextToUTF8(const char* bytes, std::size_t length,
+                                                const std::string& from);
+// The bytes read in `from` alone, no fallback: nothing when they are not valid text in it,
+// a character cut short at the end included.
+std::optional<std::string> ConvertTextToUTF8Strictly(const char* bytes, std::size_t length,
+                                                     const std::string& from);
+// Whether the encoding name is UTF-8's ("UTF-8" or "UTF8", any letter case).
+bool NamesUTF8(const std::string& encoding) noexcept;
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF; a sequence cut off at the end is not well-formed).
 bool IsValidUTF8(const char* bytes, std::size_t length) noexcept;

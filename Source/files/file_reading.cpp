@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/record_error.h"
 #include "core/thread_state.h"
+#include "files/piece_decoding.h"
 
 namespace fs = boost::filesystem;
 
@@ -32,66 +33,65 @@ void read_at(std::istream& in, uint64_t offset, char* into, std::size_t length) 
   in.read(into, static_cast<std::streamsize>(length));
 }
 
-bool encoding_is_utf8() {
-  return strcasecmp(g_text_encoding.c_str(), "UTF-8") == 0 ||
-         strcasecmp(g_text_encoding.c_str(), "UTF8") == 0;
+// The file's first bytes, which hold its byte-order mark when it has one.
+std::string file_head(std::istream& in, uint64_t size) {
+  std::string head(static_cast<std::size_t>(std::min<uint64_t>(size, 4)), '\0');
+  read_at(in, 0, head.data(), head.size());
+  return head;
 }
 
-// Reads a file front to back in chunks, handing out each chunk's converted text. A
-// character cut by a chunk's end is carried into the next chunk.
+// The first `size` bytes of the file converted as a whole-file read converts them.
+std::string whole_text(std::istream& in, uint64_t size) {
+  // Not zero-filled first: the read fills every byte or raises.
+  auto bytes = std::make_unique_for_overwrite<char[]>(size);
+  read_at(in, 0, bytes.get(), size);
+  return DecodeFileText(bytes.get(), size);
+}
+
+// Reads a file front to back in chunks, handing out each chunk's converted text. Without a
+// decoding (text that is not valid in the selected encoding) the file is one chunk,
+// converted with the fallbacks of a whole-file read.
 class ForwardChunks {
  public:
-  ForwardChunks(std::istream& in, uint64_t size, std::size_t chunk_size)
-      : in_(in), left_(size), chunk_(chunk_size) {}
+  ForwardChunks(std::istream& in, uint64_t size, std::size_t chunk_size,
+                const vl_files::PieceDecoding* decoding)
+      : in_(in), left_(size), chunk_(decoding ? chunk_size : 0) {
+    if (decoding) decoder_.emplace(*decoding);
+    in_.seekg(0);
+  }
 
   // Appends the next chunk's text; false at the end of the file.
   bool next(std::string& text) {
     if (left_ == 0) return false;
+    if (!decoder_) {
+      text += whole_text(in_, left_);
+      left_ = 0;
+      return true;
+    }
     std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left_, chunk_.size()));
     in_.read(chunk_.data(), static_cast<std::streamsize>(n));
     left_ -= n;
-    bytes_.insert(bytes_.end(), chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(n));
-    text += decode_keeping_cut_tail();
+    decoder_->decode(chunk_.data(), n, left_ == 0, text);
     return true;
   }
 
  private:
-  std::string decode_keeping_cut_tail() {
-    try {
-      auto text = DecodeFileText(bytes_.data(), bytes_.size());
-      bytes_.clear();
-      return text;
-    } catch (const VLPlugin_Exception& e) {
-      if (e.code() != EINVAL || left_ == 0) throw;
-      // The input ends inside a character: convert without the last few bytes.
-      for (std::size_t cut = 1; cut <= std::min<std::size_t>(7, bytes_.size()); ++cut) {
-        try {
-          auto text = DecodeFileText(bytes_.data(), bytes_.size() - cut);
-          bytes_.erase(bytes_.begin(), bytes_.end() - static_cast<std::ptrdiff_t>(cut));
-          return text;
-        } catch (const VLPlugin_Exception& retry) {
-          if (retry.code() != EINVAL) throw;
-        }
-      }
-      throw;
-    }
-  }
-
   std::istream& in_;
   uint64_t left_;
   std::vector<char> chunk_;  // zero-filled once, reused for every chunk
-  std::vector<char> bytes_;  // bytes not yet converted
+  std::optional<vl_files::ForwardDecoder> decoder_;
 };
 
 // The converted text of the file's end, grown chunk by chunk toward the start of the file.
 // The text sits at the end of a buffer that keeps free room before it, so growing at the
-// front costs time in proportion to the text added.
+// front costs time in proportion to the text added. Without a decoding the whole file is
+// one chunk, as in ForwardChunks.
 class BackwardText {
  public:
   BackwardText(std::istream& in, uint64_t size, std::size_t chunk_size,
-               const std::string& delimiter)
-      : in_(in), chunk_size_(chunk_size), chunk_(chunk_size + 3), delimiter_(delimiter),
-        utf8_(encoding_is_utf8()) {
+               const std::string& delimiter, const vl_files::PieceDecoding* decoding)
+      : in_(in), chunk_size_(chunk_size), chunk_(decoding ? chunk_size + 3 : 0),
+        delimiter_(delimiter), decoding_(decoding) {
     // The last chunk starts at the largest multiple of the chunk size below the size.
     chunk_start_ = size == 0 ? 0 : (size - 1) / chunk_size * chunk_size;
     held_from_ = size;
@@ -123,21 +123,31 @@ class BackwardText {
   }
 
  private:
-  // Puts the chunk before the held text in front of it; answers the number of characters
+  // Puts the text before the held text in front of it; answers the number of characters
   // added (0 at the start of the file).
   int64_t grow() {
+    if (held_from_ > 0 && (!decoding_ || decoding_->from_start_only())) {
+      // Read forwards from the start of the file: the whole text at once.
+      std::string piece;
+      ForwardChunks chunks(in_, held_from_, chunk_size_, decoding_);
+      while (chunks.next(piece)) {
+      }
+      held_from_ = 0;
+      prepend(piece);
+      return static_cast<int64_t>(piece.size());
+    }
     while (held_from_ > 0) {
       uint64_t begin = chunk_start_;
       auto n = static_cast<std::size_t>(held_from_ - begin);
+      if (chunk_.size() < n) chunk_.resize(n);
       read_at(in_, begin, chunk_.data(), n);
-      std::size_t skip = 0;
-      // Begin on a character's first byte; the bytes skipped end the chunk before.
-      if (utf8_ && begin > 0)
-        while (skip < 3 && skip < n && (static_cast<unsigned char>(chunk_[skip]) & 0xC0) == 0x80)
-          ++skip;
-      auto piece = DecodeFileText(chunk_.data() + skip, n - skip);
-      held_from_ = begin + skip;
       chunk_start_ = begin == 0 ? 0 : begin - std::min<uint64_t>(begin, chunk_size_);
+      // Begin on a character's first byte; the bytes skipped end the chunk before. When no
+      // character begins in the chunk, it joins the chunk before.
+      std::size_t skip = begin == 0 ? 0 : decoding_->character_start(chunk_.data(), n, begin);
+      if (skip == n) continue;
+      auto piece = decoding_->decode(chunk_.data() + skip, n - skip, begin + skip);
+      held_from_ = begin + skip;
       if (!piece.empty()) {
         prepend(piece);
         return static_cast<int64_t>(piece.size());
@@ -162,21 +172,37 @@ class BackwardText {
 
   std::istream& in_;
   std::size_t chunk_size_;
-  std::vector<char> chunk_;  // zero-filled once, reused for every chunk
+  std::vector<char> chunk_;  // zero-filled once, reused for every chunk (grown if need be)
   std::string delimiter_;
-  bool utf8_;
+  const vl_files::PieceDecoding* decoding_;
   std::string buffer_;
   std::size_t front_ = 0;     // the text is buffer_[front_, end)
   uint64_t chunk_start_ = 0;  // where the next chunk to read begins
   uint64_t held_from_ = 0;    // file offset of the first byte held
 };
 
+// Runs an extract over chunks decoded in the selected encoding; when a chunk is not valid
+// text in it, runs it again over the whole file read as one piece, so the result is the one
+// a whole-file read gives.
+template <class Extract>
+void with_chunk_decoding(std::istream& in, uint64_t size, Extract&& extract) {
+  const vl_files::PieceDecoding decoding(g_text_encoding, file_head(in, size));
+  try {
+    extract(&decoding);
+  } catch (const vl_files::InvalidPiece&) {
+    extract(nullptr);
+  }
+}
+
 }  // namespace
 
 std::string DecodeFileText(const char* bytes, std::size_t length) {
-  auto text = ConvertTextToUTF8(bytes, length, g_text_encoding);
-  if (text.empty() && length > 0) text.assign(bytes, strnlen(bytes, length));
-  return text;
+  return DecodeFileText(bytes, length, g_text_encoding);
+}
+
+std::string DecodeFileText(const char* bytes, std::size_t length, const std::string& encoding) {
+  if (auto text = TryConvertTextToUTF8(bytes, length, encoding)) return std::move(*text);
+  return std::string(bytes, strnlen(bytes, length));
 }
 
 bool DetermineOffsetAndDepth(uint64_t size, uint64_t from, uint64_t to, uint64_t& offset,
@@ -213,10 +239,7 @@ std::string ReadFileAsUTF8(const fs::path& path) {
   if (size == 0) return {};
   fs::ifstream in;
   open_for_reading(in, path);
-  // Not zero-filled first: the read fills every byte or raises.
-  auto bytes = std::make_unique_for_overwrite<char[]>(size);
-  read_at(in, 0, bytes.get(), size);
-  return DecodeFileText(bytes.get(), size);
+  return whole_text(in, size);
 }
 
 namespace {
@@ -245,7 +268,9 @@ void ReadFileAsUTF8Extract(const fs::path& path, uint64_t from, uint64_t to,
   open_for_reading(in, path);
   std::vector<char> bytes(length);
   read_at(in, offset, bytes.data(), bytes.size());
-  result = DecodeFileText(bytes.data(), bytes.size());
+  // A range after the start is read in the byte order the file's mark gives.
+  const auto order = offset == 0 ? std::nullopt : vl_files::marked_byte_order(g_text_encoding, file_head(in, *size));
+  result = DecodeFileText(bytes.data(), bytes.size(), order ? order->ordered : g_text_encoding);
 }
 
 void ReadFileAsUTF8Extract(const fs::path& path, uint64_t from, uint64_t to,
@@ -263,12 +288,13 @@ void ReadFileAsUTF8Extract(const fs::path& path, uint64_t from, uint64_t to,
     ReadBufferedFileFromEnd(in, *size, 1, to, chunk_size, delimiter, result);
 }
 
-void ReadBufferedFileFromStart(std::istream& in, uint64_t size, uint64_t from, uint64_t to,
-                               std::size_t chunk_size, const std::string& delimiter,
-                               std::string& result) {
-  if (delimiter.empty()) return;
+namespace {
+
+void forward_extract(std::istream& in, uint64_t size, uint64_t from, uint64_t to,
+                     std::size_t chunk_size, const std::string& delimiter,
+                     const vl_files::PieceDecoding* decoding, std::string& result) {
   const std::size_t d = delimiter.size();
-  ForwardChunks chunks(in, size, chunk_size);
+  ForwardChunks chunks(in, size, chunk_size, decoding);
   std::string window;      // converted text not yet searched to its end
   std::string extract;     // text from the extract's start that has left the window
   std::size_t position = 0;
@@ -321,12 +347,11 @@ void ReadBufferedFileFromStart(std::istream& in, uint64_t size, uint64_t from, u
   if (confirmed) result += extract;
 }
 
-void ReadBufferedFileFromEnd(std::istream& in, uint64_t size, uint64_t lower_count,
-                             uint64_t upper_count, std::size_t chunk_size,
-                             const std::string& delimiter, std::string& result) {
-  if (delimiter.empty() || size == 0) return;
+void backward_extract(std::istream& in, uint64_t size, uint64_t lower_count,
+                      uint64_t upper_count, std::size_t chunk_size, const std::string& delimiter,
+                      const vl_files::PieceDecoding* decoding, std::string& result) {
   const auto d = static_cast<int64_t>(delimiter.size());
-  BackwardText back(in, size, chunk_size, delimiter);
+  BackwardText back(in, size, chunk_size, delimiter, decoding);
   uint64_t count = 0;
   int64_t end = back.size();
   if (lower_count >= 2) {
@@ -355,6 +380,26 @@ void ReadBufferedFileFromEnd(std::istream& in, uint64_t size, uint64_t lower_cou
     extract.append(back.text().substr(static_cast<std::size_t>(start + d),
                                       static_cast<std::size_t>(end - start - d)));
   result += extract;
+}
+
+}  // namespace
+
+void ReadBufferedFileFromStart(std::istream& in, uint64_t size, uint64_t from, uint64_t to,
+                               std::size_t chunk_size, const std::string& delimiter,
+                               std::string& result) {
+  if (delimiter.empty()) return;
+  with_chunk_decoding(in, size, [&](const vl_files::PieceDecoding* decoding) {
+    forward_extract(in, size, from, to, chunk_size, delimiter, decoding, result);
+  });
+}
+
+void ReadBufferedFileFromEnd(std::istream& in, uint64_t size, uint64_t lower_count,
+                             uint64_t upper_count, std::size_t chunk_size,
+                             const std::string& delimiter, std::string& result) {
+  if (delimiter.empty() || size == 0) return;
+  with_chunk_decoding(in, size, [&](const vl_files::PieceDecoding* decoding) {
+    backward_extract(in, size, lower_count, upper_count, chunk_size, delimiter, decoding, result);
+  });
 }
 
 std::vector<char> ReadFileAsBinary(const fs::path& path) {

@@ -20,7 +20,9 @@ constexpr std::size_t kExtractChunkSize = 16384;
 
 // Bytes in the thread's text encoding as UTF-8; when no candidate encoding accepts them, the
 // bytes themselves up to the first zero byte.
+// A valid text that converts to nothing (a byte-order mark alone) is empty text.
 std::string DecodeFileText(const char* bytes, std::size_t length);
+std::string DecodeFileText(const char* bytes, std::size_t length, const std::string& encoding);
 
 std::string ReadFileAsUTF8(const boost::filesystem::path& path);
 

@@ -17,6 +17,12 @@
 
 namespace {
 
+std::size_t first_character_length(const std::string& text) {
+  std::size_t n = text.empty() ? 0 : 1;
+  while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
 uint64_t position_parameter(const fmx::DataVect& parameters, uint32_t i) {
   return static_cast<uint64_t>(std::max<int64_t>(0, ParameterAsLong(parameters, i, 0)));
 }
@@ -28,7 +34,8 @@ VL_EXTERNAL_FUNCTION(VL_FileReadText) {
     auto from = position_parameter(parameters, 1);
     auto to = position_parameter(parameters, 2);
     auto delimiter = ParameterAsUTF8String(parameters, 3);
-    if (delimiter.size() > 1) delimiter.resize(1);
+    // One character, which may take several bytes.
+    delimiter.resize(first_character_length(delimiter));
     std::string text;
     auto code = file_error_code(
         [&] { text = ParameterPathOrContainerAsUTF8(parameters, 0, from, to, delimiter); });
@@ -45,7 +52,9 @@ VL_EXTERNAL_FUNCTION(VL_FileWriteText) {
                     : vl_files::kTruncateMode;
     // Converted before the file is opened: text the encoding cannot hold fails the call and
     // leaves the file as it was.
-    auto bytes = EncodeTextFromUTF8(ParameterAsUTF8String(parameters, 1), g_text_encoding);
+    auto encoding = mode == vl_files::kAppendMode ? encoding_for_appending(path, g_text_encoding)
+                                                  : g_text_encoding;
+    auto bytes = EncodeTextFromUTF8(ParameterAsUTF8String(parameters, 1), encoding);
     auto code = write_to_file(path, bytes, mode);
     SetResult(static_cast<double>(code), result);
     return code;

@@ -3,10 +3,13 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <fstream>
 #include <memory>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/iconv_handle.h"
+#include "files/piece_decoding.h"
 
 std::vector<char> EncodeTextFromUTF8(const std::string& text, const std::string& to) {
   auto cd = open_conversion(to, "UTF-8");
@@ -31,6 +34,16 @@ std::vector<char> EncodeTextFromUTF8(const std::string& text, const std::string&
   }
   out.resize(used);
   return out;
+}
+
+std::string encoding_for_appending(const boost::filesystem::path& path, const std::string& encoding) {
+  std::ifstream file(path.string(), std::ios::binary);
+  char head[4];
+  file.read(head, sizeof head);
+  const auto got = static_cast<std::size_t>(file.gcount());
+  if (got == 0) return encoding;  // missing or empty: the mark goes at the start
+  auto order = vl_files::marked_byte_order(encoding, std::string_view(head, got));
+  return order ? order->ordered : encoding;
 }
 
 int TestTextEncoding(const std::string& name) noexcept {

@@ -15,19 +15,25 @@ constexpr int kGzipWindowBits = 31;        // 15-bit window, gzip framing
 constexpr int kAutoDetectWindowBits = 47;  // 15-bit window, gzip or zlib header detected
 constexpr int kMemoryLevel = 8;
 constexpr uInt kInflateStep = 8192;
-constexpr std::size_t kMaxDeflateExpansion = 1032;  // no deflate stream expands further
+constexpr std::size_t kReservedExpansion = 4;  // room reserved beyond it grows with output
+// Inflated bytes become a container stream or a text, which hold less than 4 GiB.
+constexpr std::size_t kMaxOutput = UINT32_MAX;
 
-// A gzip member ends in its content's size modulo 2^32. Trusted only as a hint for the
-// room to reserve, and never beyond what the input can expand to.
+bool starts_gzip_member(const Bytef* p, std::size_t left) {
+  return left >= 2 && p[0] == 0x1f && p[1] == 0x8b;
+}
+
+// A gzip member ends in its content's size modulo 2^32, which anyone can write: a hint for
+// the room to reserve, never more than a few times the input.
 std::size_t expected_size(const std::vector<char>& gz) {
   constexpr std::size_t kMinimumMember = 18;
-  if (gz.size() < kMinimumMember || static_cast<unsigned char>(gz[0]) != 0x1f ||
-      static_cast<unsigned char>(gz[1]) != 0x8b) {
+  if (gz.size() < kMinimumMember ||
+      !starts_gzip_member(reinterpret_cast<const Bytef*>(gz.data()), gz.size())) {
     return 0;
   }
   const auto* size = reinterpret_cast<const unsigned char*>(gz.data() + gz.size() - 4);
   const std::size_t stated = size[0] | size[1] << 8 | size[2] << 16 | std::size_t{size[3]} << 24;
-  return std::min(stated, gz.size() * kMaxDeflateExpansion);
+  return std::min(stated, gz.size() * kReservedExpansion);
 }
 
 void record_failure(int status) { record_error(static_cast<fmx::errcode>(status)); }
@@ -115,6 +121,7 @@ std::vector<char> UncompressContainerStream(std::vector<char> bytes) {
     next += piece;
     left -= piece;
   };
+  const bool gzip = starts_gzip_member(next, left);
   feed();
 
   std::vector<char> out;
@@ -122,12 +129,27 @@ std::vector<char> UncompressContainerStream(std::vector<char> bytes) {
   for (;;) {
     // Beyond the reserved room vector growth is geometric: linear time overall.
     const std::size_t filled = out.size();
+    if (filled > kMaxOutput) {
+      record_failure(Z_BUF_ERROR);
+      return {};
+    }
     out.resize(filled + kInflateStep);
     zs.stream.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
     zs.stream.avail_out = kInflateStep;
     status = inflate(&zs.stream, Z_SYNC_FLUSH);
     out.resize(filled + kInflateStep - zs.stream.avail_out);
-    if (status == Z_STREAM_END) break;
+    if (status == Z_STREAM_END) {
+      // Concatenated gzip members (cat a.gz b.gz, pigz, bgzip) are one content, as zcat
+      // reads them; other bytes after the stream are padding.
+      if (zs.stream.avail_in < 2 && left > 0) {
+        // Both bytes of the next header must be seen at once.
+        next -= zs.stream.avail_in;
+        left += zs.stream.avail_in;
+        feed();
+      }
+      if (!gzip || !starts_gzip_member(zs.stream.next_in, zs.stream.avail_in)) break;
+      status = inflateReset(&zs.stream);
+    }
     if (status != Z_OK) {
       record_failure(status);
       return {};

@@ -8,6 +8,8 @@
 // The whole input as one gzip member (level 9, 15-bit window, zlib's default header).
 std::vector<char> CompressContainerStream(std::vector<char> bytes);
 
-// The content of a gzip- or zlib-framed stream (first member only; bytes after it are
-// ignored). Input that ends before the stream's end is a failure (Z_BUF_ERROR).
+// The content of a gzip- or zlib-framed stream. Gzip members that follow one another are
+// decoded one after the other; other bytes after the stream are ignored. Input that ends
+// before the stream's end, and content of 4 GiB or more (which no container or text holds),
+// are failures (Z_BUF_ERROR); decoding stops as soon as the content passes that size.
 std::vector<char> UncompressContainerStream(std::vector<char> bytes);

@@ -97,13 +97,56 @@ TEST_F(ZlibStream, ReadsZlibFramedStreams) {
   EXPECT_EQ(g_last_error, 0);
 }
 
-TEST_F(ZlibStream, IgnoresBytesAfterTheFirstMember) {
-  auto gz = CompressContainerStream(bytes_of("first"));
-  const auto second = CompressContainerStream(bytes_of("second"));
-  gz.insert(gz.end(), second.begin(), second.end());
-  gz.push_back('!');
-  EXPECT_EQ(UncompressContainerStream(gz), bytes_of("first"));
+// Gzip members one after the other are one content, as zcat reads them; other bytes after
+// the stream are ignored.
+TEST_F(ZlibStream, ConcatenatedGzipMembersAreDecodedAsZcatDoes) {
+  const auto first = CompressContainerStream(bytes_of("first "));
+  const auto second = tool.gzip(bytes_of("second "), "-1");
+  const auto third = CompressContainerStream(text_bytes(70000));
+  auto joined = [](std::initializer_list<std::vector<char>> parts) {
+    std::vector<char> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const auto zcat = tool.zcat(joined({first, second, third}));
+  ASSERT_EQ(zcat.size(), 13u + 70000u);
+  struct Case {
+    std::vector<char> gz;
+    std::vector<char> expected;  // empty: fails
+  } cases[] = {{joined({first, second}), bytes_of("first second ")},
+               {joined({first, second, third}), zcat},
+               {joined({first, second, {'\0', '\0', '\0'}}), bytes_of("first second ")},
+               {joined({first, {'!'}}), bytes_of("first ")},
+               {joined({first, {'\x1f'}}), bytes_of("first ")},
+               {joined({first, {'\x1f', '\x8b', 8, 0}}), {}},
+               {joined({first, {'\x1f', '\x8b', 'x', 'y', 'z'}}), {}}};
+  int n = 0;
+  for (const auto& c : cases) {
+    g_last_error = 0;
+    EXPECT_EQ(UncompressContainerStream(c.gz), c.expected) << n;
+    if (c.expected.empty())
+      EXPECT_NE(g_last_error, 0) << n;
+    else
+      EXPECT_EQ(g_last_error, 0) << n;
+    ++n;
+  }
+  // A zlib-framed stream is one stream: what follows it is not read.
+  g_last_error = 0;
+  EXPECT_EQ(UncompressContainerStream(joined({zlib_framed(bytes_of("z")), first})), bytes_of("z"));
   EXPECT_EQ(g_last_error, 0);
+}
+
+// The size in a gzip trailer is anyone's to write: four bytes of padding that claim 4 GiB
+// after a megabyte's member must not reserve a gigabyte before a byte is decoded.
+TEST_F(ZlibStream, ACraftedSizeTrailerReservesLittle) {
+  const auto plain = random_bytes(1 << 20);
+  auto gz = CompressContainerStream(plain);
+  const std::size_t input = gz.size() + 4;
+  gz.insert(gz.end(), {'\xff', '\xff', '\xff', '\xff'});
+  auto out = UncompressContainerStream(gz);
+  EXPECT_EQ(out, plain);
+  EXPECT_EQ(g_last_error, 0);
+  EXPECT_LT(out.capacity(), 8 * input);
 }
 
 TEST_F(ZlibStream, EmptyInputInflatesToNothingWithoutError) {

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/thread_state.h"
+#include "files/text_output.h"
 #include "temp_tree.h"
 
 namespace {
@@ -153,4 +154,123 @@ TEST(DetermineOffsetAndDepth, RangesOutsideTheTextAreEmpty) {
   EXPECT_FALSE(DetermineOffsetAndDepth(10, 11, 0, offset, length));
   EXPECT_FALSE(DetermineOffsetAndDepth(10, 11, 3, offset, length));
   EXPECT_FALSE(DetermineOffsetAndDepth(0, 1, 1, offset, length));
+}
+
+namespace {
+
+struct EncodedFile {
+  const char* encoding;  // the thread's text encoding while reading
+  const char* encode_as; // what the text is written in
+  std::string mark;      // put before the text
+};
+
+const EncodedFile kEncodedFiles[] = {
+    {"UTF-8", "UTF-8", ""},
+    {"UTF-16", "UTF-16BE", "\xFE\xFF"},
+    {"UTF-16", "UTF-16LE", "\xFF\xFE"},
+    {"UTF-16", "UTF-16LE", ""},  // iconv's own order without a mark
+    {"utf16", "UTF-16BE", "\xFE\xFF"},
+    {"UTF-16BE", "UTF-16BE", ""},
+    {"UTF-16LE", "UTF-16LE", ""},
+    {"UTF-32", "UTF-32BE", std::string("\0\0\xFE\xFF", 4)},
+    {"UTF-32LE", "UTF-32LE", ""},
+    {"SHIFT_JIS", "SHIFT_JIS", ""},
+    {"EUC-JP", "EUC-JP", ""},
+    {"GB18030", "GB18030", ""},
+    {"ISO-2022-JP", "ISO-2022-JP", ""},
+    {"UTF-7", "UTF-7", ""},
+};
+
+std::string encoded(const EncodedFile& f, const std::string& utf8) {
+  auto bytes = EncodeTextFromUTF8(utf8, f.encode_as);
+  return f.mark + std::string(bytes.begin(), bytes.end());
+}
+
+bool holds(const char* encoding, const std::string& utf8) {
+  try {
+    EncodeTextFromUTF8(utf8, encoding);
+    return true;
+  } catch (const VLPlugin_Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// Characters of several bytes (surrogate pairs; Shift_JIS trail bytes that look like "\" or
+// ","), cut by 16 KiB chunk ends at random places, read in chunks must give what reading
+// the file in one piece gives, forwards and backwards, in every encoding.
+TEST_F(FileReading, ChunkedAndOnePieceReadsAgreeInEveryEncoding) {
+  std::mt19937 random(11);
+  // 表 and ソ have "\" as their Shift_JIS trail byte; 𠀋 is four bytes in GB18030 and a
+  // surrogate pair in UTF-16.
+  const std::string pieces[] = {"a", ",", "\xe8\xa1\xa8", "\xe3\x82\xbd", "\xe6\x97\xa5",
+                                "\xf0\xa0\x80\x8b", "\xc3\xa9", "\xe2\x82\xac", ",,"};
+  const std::pair<uint64_t, uint64_t> positions[] = {{1, 0}, {2, 3}, {3, 9},  {0, 1}, {0, 2},
+                                                     {0, 5}, {3, 2}, {4, 1}, {9, 8}};
+  for (const auto& f : kEncodedFiles) {
+    for (int round = 0; round < 3; ++round) {
+      // Plain text up to a little before the first chunk end, then mixed characters across
+      // it and across the next chunk end.
+      std::string text(vl_files::kExtractChunkSize / 4 - random() % 8, 'a');
+      if (std::string(f.encode_as).find("32") != std::string::npos) text.resize(text.size() / 4 * 3);
+      while (text.size() < 5000 + vl_files::kExtractChunkSize / 2) {
+        const auto& piece = pieces[random() % std::size(pieces)];
+        if (holds(f.encode_as, piece)) text += piece;
+      }
+      auto p = t.write("enc", encoded(f, text));
+      g_text_encoding = f.encoding;
+      for (auto [from, to] : positions) {
+        auto one_piece = delimited(p, from, to, 1 << 22);
+        ASSERT_EQ(delimited(p, from, to), one_piece)
+            << f.encoding << " " << f.mark.size() << " from " << from << " to " << to;
+        ASSERT_EQ(delimited(p, from, to, 1000 + random() % 9), one_piece)
+            << f.encoding << " " << f.mark.size() << " from " << from << " to " << to;
+      }
+      EXPECT_EQ(ReadFileAsUTF8(p), text) << f.encoding;
+      g_text_encoding = "UTF-8";
+    }
+  }
+}
+
+// A character cut by the first chunk's end in the backward search.
+TEST_F(FileReading, BackwardExtractsOfCharactersCutByAChunkEnd) {
+  struct Case {
+    const char* encoding;
+    std::string prefix;
+  } cases[] = {{"SHIFT_JIS", std::string(16383, 'a')},
+               {"UTF-16LE", std::string(8191, 'a')},
+               {"GB18030", std::string(16383, 'a')}};
+  for (const auto& c : cases) {
+    g_text_encoding = c.encoding;
+    const bool pairs = std::string(c.encoding) != "SHIFT_JIS";  // no emoji in Shift_JIS
+    auto bytes = EncodeTextFromUTF8(
+        c.prefix + "\xe6\x97\xa5\xe6\x9c\xac" + (pairs ? "\xf0\x9f\x98\x80" : "") + ",x,y",
+        c.encoding);
+    auto p = t.write("cut", std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(delimited(p, 0, 2), "x,y") << c.encoding;
+    EXPECT_EQ(delimited(p, 2, 0), "x,y") << c.encoding;
+    EXPECT_EQ(g_last_error, 0) << c.encoding;
+  }
+}
+
+TEST_F(FileReading, ByteRangesAfterTheStartKeepTheMarksByteOrder) {
+  g_text_encoding = "UTF-16";
+  auto big = t.write("big", std::string("\xFE\xFF\0a\0b\0c", 8));
+  EXPECT_EQ(range(big, 3, 4), "a");
+  EXPECT_EQ(range(big, 5, 0), "bc");
+  EXPECT_EQ(range(big, 1, 4), "a");
+  auto little = t.write("little", std::string("\xFF\xFE" "a\0b\0", 6));
+  EXPECT_EQ(range(little, 5, 6), "b");
+}
+
+TEST_F(FileReading, AByteOrderMarkAloneIsEmptyText) {
+  for (const char* encoding : {"UTF-16", "UTF-32", "UNICODE"}) {
+    g_text_encoding = encoding;
+    auto mark = std::string(encoding) == "UTF-32" ? std::string("\xFF\xFE\0\0", 4) : "\xFF\xFE";
+    auto p = t.write("mark", mark);
+    EXPECT_EQ(ReadFileAsUTF8(p), "") << encoding;
+    EXPECT_EQ(delimited(p, 0, 1), "") << encoding;
+    EXPECT_EQ(range(p, 1, 0), "") << encoding;
+  }
 }

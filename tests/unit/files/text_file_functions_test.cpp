@@ -67,7 +67,7 @@ TEST_F(TextFileFunctions, ReadGivesTextRangesAndExtracts) {
   EXPECT_EQ(call(VL_FileReadText, 110, {path(digits), number(3), number(5)}).text, "234");
   EXPECT_EQ(call(VL_FileReadText, 110, {path(digits), number(-5), number(3)}).text, "789");
   auto csv = t.write("csv", "a,b,c,d,");
-  // Only the delimiter's first byte counts.
+  // Only the delimiter's first character counts.
   EXPECT_EQ(call(VL_FileReadText, 110, {path(csv), number(2), number(3), ",;"}).text, "b,c,");
   EXPECT_EQ(call(VL_FileReadText, 110, {path(csv), number(0), number(2), ","}).text, "c,d,");
 
@@ -80,6 +80,49 @@ TEST_F(TextFileFunctions, ReadGivesTextRangesAndExtracts) {
   EXPECT_EQ(missing.text, "");
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
   EXPECT_EQ(call(VL_FileReadText, 110, {path(t / "fifo")}).code, -1);
+}
+
+TEST_F(TextFileFunctions, ADelimiterOfOneCharacterOfSeveralBytes) {
+  auto p = t.write("accents", "a\xc3\xa9" "b\xc3\xa9" "c\xc3\xa9" "d");
+  struct Case {
+    int from, to;
+    const char* delimiter;
+    const char* expected;
+  } cases[] = {{2, 2, "\xc3\xa9", "b\xc3\xa9"},
+               {0, 2, "\xc3\xa9", "c\xc3\xa9" "d"},
+               {3, 0, "\xc3\xa9x", "c\xc3\xa9" "d"},
+               {2, 2, "\xe2\x82\xac", ""}};
+  for (const auto& c : cases) {
+    auto r = call(VL_FileReadText, 110, {path(p), number(c.from), number(c.to), c.delimiter});
+    EXPECT_EQ(r.code, 0) << c.from << "," << c.to;
+    EXPECT_EQ(r.text, c.expected) << c.from << "," << c.to;
+  }
+}
+
+// A byte-order mark stands only at the start of a file: appending writes none and keeps the
+// order of the file's mark.
+TEST_F(TextFileFunctions, AppendingInEncodingsWithAByteOrderMarkWritesNoSecondMark) {
+  struct Case {
+    const char* encoding;
+    std::string before, after;
+  } cases[] = {
+      {"UTF-16", "", std::string("\xFF\xFE" "a\0b\0", 6)},
+      {"utf16", std::string("\xFF\xFE" "a\0", 4), std::string("\xFF\xFE" "a\0b\0", 6)},
+      {"UTF-16", std::string("\xFE\xFF\0a", 4), std::string("\xFE\xFF\0a\0b", 6)},
+      {"UTF-16", std::string("a\0", 2), std::string("a\0b\0", 4)},
+      {"UTF-32", std::string("\0\0\xFE\xFF\0\0\0a", 8), std::string("\0\0\xFE\xFF\0\0\0a\0\0\0b", 12)},
+      {"UNICODE", std::string("\xFE\xFF\0a", 4), std::string("\xFE\xFF\0a\0b", 6)},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    auto p = t / ("append" + std::to_string(n++));
+    if (!c.before.empty()) t.write(p.filename().string(), c.before);
+    set_encoding(c.encoding);
+    if (c.before.empty()) call(VL_FileWriteText, 111, {path(p), "a", boolean(true)});
+    EXPECT_EQ(call(VL_FileWriteText, 111, {path(p), "b", boolean(true)}).code, 0);
+    EXPECT_EQ(TempTree::read(p), c.after) << c.encoding << " " << n;
+    EXPECT_EQ(call(VL_FileReadText, 110, {path(p)}).text, "ab") << c.encoding << " " << n;
+  }
 }
 
 TEST_F(TextFileFunctions, ContainersAreReadLikeFiles) {
