@@ -16,6 +16,7 @@
 #include "text/regular_expression_functions.h"
 #include "text/storage_functions.h"
 #include "text/value_list_functions.h"
+#include "text/xslt_functions.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ const RegistrationRow kRegistrationTable[] = {
     {3000, VL_NumericConstants, 0, 0, true},
     {3001, VL_NumericConstants, 0, 0, true},
     {3002, VL_NumericConstants, 0, 0, true},
-    // {115, VL_XSLTApply, 3, 3, true},
-    // {200, VL_XSLTApply, 2, 2, true},
-    // {201, VL_XPath, 2, 4, true},
-    // {202, VL_XPath, 2, 3, true},
+    {115, VL_XSLTApply, 3, 3, true},
+    {200, VL_XSLTApply, 2, 2, true},
+    {201, VL_XPath, 2, 4, true},
+    {202, VL_XPath, 2, 3, true},
     // {210, VL_XMLStripNodes, 3, 3, false},
     // {211, VL_XMLParse, 1, 1, true},
     // {212, VL_SplitVLFileNodes, 1, 1, false},
