@@ -7,6 +7,8 @@
 #include "core/script_step_functions.h"
 #include "core/time_functions.h"
 #include "core/version_functions.h"
+#include "crypto/base64_functions.h"
+#include "crypto/digest_functions.h"
 #include "files/container_functions.h"
 #include "files/file_content_functions.h"
 #include "files/folder_functions.h"
@@ -95,10 +97,10 @@ const RegistrationRow kRegistrationTable[] = {
     // {156, VL_HTTP_GET_File, 2, 4, true},
     {170, VL_Unzip, 1, 2, true},
     {171, VL_Zip, 1, 2, true},
-    // {172, VL_Base64_Decode_Deprecated, 1, 2, false},
-    // {173, VL_Base64_Encode_Deprecated, 1, 1, false},
+    {172, VL_Base64_Decode_Deprecated, 1, 2, false},
+    {173, VL_Base64_Encode_Deprecated, 1, 1, false},
     {174, VL_SetTextEncoding, 0, 1, true},
-    // {175, VL_Base64_Encode_Deprecated, 1, 1, false},
+    {175, VL_Base64_Encode_Deprecated, 1, 1, false},
     {270, VL_JPEGRecompress, 1, 4, false},
     {271, VL_JPEGRecompress, 1, 3, true},
     {470, VL_Variable, 2, 2, true},
@@ -125,7 +127,7 @@ const RegistrationRow kRegistrationTable[] = {
     // {190, VL_CurlTrace, 0, 0, true},
     // {191, VL_FTP_Delete, 1, 3, true},
     // {192, VL_HTTP_POST_PUT_PATCH, 2, 4, true},
-    // {154, VL_MessageDigest, 1, 3, true},
+    {154, VL_MessageDigest, 1, 3, true},
     {2001, VL_NumericConstants, 0, 0, true},
     {2002, VL_NumericConstants, 0, 0, true},
     {2004, VL_NumericConstants, 0, 0, true},
@@ -134,7 +136,7 @@ const RegistrationRow kRegistrationTable[] = {
     {2008, VL_NumericConstants, 0, 0, true},
     {2009, VL_NumericConstants, 0, 0, true},
     {2010, VL_NumericConstants, 0, 0, true},
-    // {550, VL_HMAC_Deprecated, 2, 5, false},
+    {550, VL_HMAC_Deprecated, 2, 5, false},
     // {134, VL_DebugInformation, 0, 0, true},
     {4001, VL_NumericConstants, 0, 0, true},
     {4002, VL_NumericConstants, 0, 0, true},
@@ -170,7 +172,7 @@ const RegistrationRow kRegistrationTable[] = {
     {850, VL_NotImplemented, 5, 5, false, HostNeed::kNoScriptSteps},
     {851, VL_NotImplemented, 1, 1, false, HostNeed::kNoScriptSteps},
     {852, VL_NotImplemented, 1, 1, false, HostNeed::kNoScriptSteps},
-    // {800, VL_XOR, 2, 2, true},
+    {800, VL_XOR, 2, 2, true},
     {240, VL_RegularExpression, 2, 4, true},
     {159, VL_Pause, 1, 1, true},
     {900, VL_VectorDotProduct, 2, 2, true},

@@ -1,0 +1,17 @@
+// The plug-in's own OpenSSL library context. The older algorithms users name (bf-cbc,
+// des, rc4, md4, whirlpool, ...) live in OpenSSL's "legacy" provider; it is loaded, with
+// "default", into this context alone and never into the default context, which the host
+// process and its other libraries (TLS among them) share. Set up once per process.
+#pragma once
+
+#include <openssl/types.h>
+
+#include <string>
+
+#include "crypto/openssl_owners.h"
+
+OSSL_LIB_CTX* crypto_library();
+
+// An algorithm of the plug-in's context by its OpenSSL name or alias; null when none.
+DigestPtr fetch_digest(const std::string& name);
+CipherPtr fetch_cipher(const std::string& name);
