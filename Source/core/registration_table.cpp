@@ -9,6 +9,7 @@
 #include "core/version_functions.h"
 #include "crypto/base64_functions.h"
 #include "crypto/digest_functions.h"
+#include "crypto/password_functions.h"
 #include "files/container_functions.h"
 #include "files/file_content_functions.h"
 #include "files/folder_functions.h"
@@ -109,8 +110,8 @@ const RegistrationRow kRegistrationTable[] = {
     {473, VL_Stack, 1, 1, true},
     {474, VL_Stack, 1, 1, true},
     {475, VL_Stack, 1, 1, true},
-    // {500, VL_Encrypt_AES, 2, 2, true},
-    // {501, VL_Decrypt_AES, 2, 2, true},
+    {500, VL_Encrypt_AES, 2, 2, true},
+    {501, VL_Decrypt_AES, 2, 2, true},
     // {502, VL_SignatureGenerateRSA, 2, 5, true},
     // {503, VL_SignatureVerifyRSA, 3, 4, true},
     // {504, VL_CipherEncrypt, 3, 6, true},
