@@ -1,11 +1,16 @@
-// VL_RegularExpression over 50 MB of log-like text against grep -P with the same
-// expression: line by line (option v) and over the whole text. The velmora cases are the
-// whole external function, host text conversion included.
+// VL_RegularExpression over 50 MB of log-like lines beside the tools doing the same work on
+// the same bytes in a file: line by line (option v) against grep -P -o, the first match of
+// the whole text against grep -P -m1 -o (both stop at it), replace-all against sed -E.
+// "velmora" is the function called as the host calls it on the text given; "vlhost" runs
+// the whole process a user runs, reading the file with VL_FileReadText. Then substitution
+// whose replacement is longer than the match, over 1, 2 and 4 million matches (linear).
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "host_call.h"
 #include "ratio_report.h"
-#include "support/plugin_call.h"
 #include "text/regular_expression_functions.h"
 #include "value_data.h"
 
@@ -13,7 +18,8 @@ namespace {
 
 constexpr std::size_t kBytes = 50u << 20;
 
-// Lines such as "2026-12-21 host-17 order 48213 shipped to dana", some without a number.
+// Lines such as "2026-12-21 host-17 order 48213 shipped to dana", some without a number;
+// the last line ends in a number and an X, the whole-text case's one match.
 std::string log_text(char separator) {
   static const char* words[] = {"order", "shipped", "to",     "from",  "invoice", "paid",
                                 "dana",  "lee",     "queued", "retry", "host",    "ok"};
@@ -30,13 +36,14 @@ std::string log_text(char separator) {
     if (random() % 3) text += " " + std::to_string(10000 + random() % 90000);
     text += separator;
   }
-  text.back() = 'X';  // the whole-text case's one match sits at the very end
-  return text;
+  text.back() = ' ';
+  return text + "12345X";
 }
 
 struct Inputs {
   std::string text = log_text('\r');
-  bench_ratio::TempFile file{bench_data::with_separator(text, '\r', '\n') + "\n"};
+  bench_ratio::TempFile lines{bench_data::with_separator(text, '\r', '\n') + "\n"};
+  bench_ratio::TempFile returns{text};  // what vlhost reads: lines cut at "\r"
 };
 
 const Inputs& inputs() {
@@ -44,45 +51,70 @@ const Inputs& inputs() {
   return data;
 }
 
-void plugin(benchmark::State& state, std::vector<vltest::Arg> args) {
-  for (auto _ : state) {
-    auto result = vltest::call(VL_RegularExpression, 240, args);
-    if (result.code != 0) state.SkipWithError("the call failed");
-    benchmark::DoNotOptimize(result.text);
+void add(const std::string& name, std::function<void(benchmark::State&)> body) {
+  benchmark::RegisterBenchmark(name.c_str(), std::move(body))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+}
+
+// One side-by-side group: in process, through vlhost, and the tool's command line.
+void add_group(const std::string& group, const std::string& expression,
+               const std::string& options, const char* replacement,
+               const std::string& tool_name, const std::string& tool) {
+  std::vector<vltest::Arg> args{vltest::text(inputs().text), vltest::text(expression),
+                                vltest::text(options)};
+  std::string calculation = "VL_RegularExpression ( VL_FileReadText ( \"" +
+                            inputs().returns.path() + "\" ) ; \"" + expression + "\" ; \"" +
+                            options + "\"";
+  if (replacement) {
+    args.push_back(vltest::text(replacement));
+    calculation += std::string(" ; \"") + replacement + "\"";
   }
+  calculation += " )";
+  auto call = std::make_shared<bench_call::HostCall>(VL_RegularExpression, 240, std::move(args));
+  add(group + "/velmora", [call](auto& s) { call->time(s); });
+  add(group + "/" + tool_name, [tool](auto& s) { bench_ratio::run_reference(s, tool); });
+  const std::string process = bench_call::vlhost(calculation);
+  add(group + "_vlhost/velmora", [process](auto& s) { bench_ratio::run_reference(s, process); });
+  add(group + "_vlhost/" + tool_name, [tool](auto& s) { bench_ratio::run_reference(s, tool); });
 }
 
 // grep answers 1 when nothing matched; only a status above 1 is a failure.
 std::string grep(const std::string& options, const std::string& expression) {
-  return "LC_ALL=C grep " + options + " '" + expression + "' " + inputs().file.path() + " > " +
+  return "LC_ALL=C grep " + options + " '" + expression + "' " + inputs().lines.path() + " > " +
          bench_ratio::output_path() + "; test $? -le 1";
 }
 
-void register_all() {
-  const vltest::Arg text = vltest::text(inputs().text);
-  auto add = [](const char* name, auto body) {
-    benchmark::RegisterBenchmark(name, body)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-  };
-  const char* number = "[0-9]{5}$";
-  add("PerLineExtract/velmora", [=](auto& s) { plugin(s, {text, number, "v"}); });
-  add("PerLineExtract/grep-P-o",
-      [=](auto& s) { bench_ratio::run_reference(s, grep("-P -o", number)); });
-  const char* tail = "[0-9]{5}X";
-  add("WholeTextFirstMatch/velmora", [=](auto& s) { plugin(s, {text, tail}); });
-  add("WholeTextFirstMatch/grep-P-o",
-      [=](auto& s) { bench_ratio::run_reference(s, grep("-P -o", tail)); });
-  const char* names = "(dana|lee)";
-  add("PerLineReplaceAll/velmora", [=](auto& s) { plugin(s, {text, names, "gv", "<$1>"}); });
-  add("PerLineReplaceAll/grep-P-o",
-      [=](auto& s) { bench_ratio::run_reference(s, grep("-P -o", names)); });
+// Replacing each "a" by "xx" in n letters: time per match stays flat as n doubles.
+void substitution_growth(benchmark::State& state) {
+  const auto matches = static_cast<std::size_t>(state.range(0));
+  const bench_call::HostCall call(VL_RegularExpression, 240,
+                                  {vltest::text(std::string(matches, 'a')), "a", "g", "xx"});
+  call.time(state);
+  state.SetComplexityN(state.range(0));
+  state.counters["ns_per_match"] = benchmark::Counter(
+      static_cast<double>(matches) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  register_all();
+  bench_call::start_session();
+  const char* number = "[0-9]{5}$";
+  add_group("PerLineExtract", number, "v", nullptr, "grep-P-o", grep("-P -o", number));
+  const char* tail = "[0-9]{5}X";
+  add_group("WholeTextFirstMatch", tail, "", nullptr, "grep-P-m1-o", grep("-P -m1 -o", tail));
+  add_group("PerLineReplaceAll", "(dana|lee)", "gv", "<$1>", "sed-E",
+            "LC_ALL=C sed -E 's/(dana|lee)/<\\1>/g' " + inputs().lines.path() + " > " +
+                bench_ratio::output_path());
+  benchmark::RegisterBenchmark("SubstituteLongerReplacement", substitution_growth)
+      ->Arg(1 << 20)
+      ->Arg(2 << 20)
+      ->Arg(4 << 20)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3)
+      ->Complexity(benchmark::oN);
   return bench_ratio::run(argc, argv);
 }

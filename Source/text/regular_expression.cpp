@@ -1,18 +1,13 @@
 #include "text/regular_expression.h"
 
-#include <Poco/Exception.h>
 #include <Poco/String.h>
 
-#include "core/errors.h"
+#include <cstring>
+#include <string_view>
+
 #include "text/regular_expression_replacement.h"
 
 namespace {
-
-// Depth of the engine's recursion that fits a thread's stack with room to spare (about
-// 800 bytes a level).
-constexpr const char* kRecursionLimit = "(*LIMIT_RECURSION=2500)";
-
-[[noreturn]] void raise_expression_error() { throw VLPlugin_Exception(vl_code::kFailed); }
 
 std::string lower_ascii(std::string options) {
   Poco::toLowerInPlace(options);
@@ -21,116 +16,83 @@ std::string lower_ascii(std::string options) {
 
 }  // namespace
 
-std::unique_ptr<Poco::RegularExpression> CompileRegularExpression(const std::string& expression,
-                                                                  const std::string& options) {
+CompiledExpression CompileRegularExpression(const std::string& expression,
+                                            const std::string& options) {
   const std::string letters = lower_ascii(options);
   int compile_options = 0;
-  if (letters.find('i') != std::string::npos)
-    compile_options |= Poco::RegularExpression::RE_CASELESS;
-  if (letters.find('m') != std::string::npos)
-    compile_options |= Poco::RegularExpression::RE_MULTILINE;
-  if (letters.find('s') != std::string::npos) compile_options |= Poco::RegularExpression::RE_DOTALL;
-  if (letters.find('x') != std::string::npos)
-    compile_options |= Poco::RegularExpression::RE_EXTENDED;
-  try {
-    // Studied once per call: the engine then skips start positions that cannot begin a
-    // match, which changes no result and makes long texts several times faster.
-    return std::make_unique<Poco::RegularExpression>(kRecursionLimit + expression, compile_options,
-                                                     /*study=*/true);
-  } catch (const Poco::RegularExpressionException&) {
-    raise_expression_error();
-  }
+  if (letters.find('i') != std::string::npos) compile_options |= PCRE_CASELESS;
+  if (letters.find('m') != std::string::npos) compile_options |= PCRE_MULTILINE;
+  if (letters.find('s') != std::string::npos) compile_options |= PCRE_DOTALL;
+  if (letters.find('x') != std::string::npos) compile_options |= PCRE_EXTENDED;
+  return CompiledExpression(expression, compile_options);
 }
 
 namespace {
 
-int substitution_options(const std::string& options) {
-  int flags = Poco::RegularExpression::RE_NOTEMPTY;
-  if (lower_ascii(options).find('g') != std::string::npos)
-    flags |= Poco::RegularExpression::RE_GLOBAL;
-  return flags;
-}
-
 // What one call applies to each of its items, prepared once.
 struct Application {
-  const Poco::RegularExpression& expression;
-  int subst_options;
+  const CompiledExpression& expression;
+  bool global;
   const RegularExpressionReplacement& replacement;
   bool substitute;
 };
 
-// Runs work, turning the library's failures into the call's error.
-template <typename Work>
-void guarded(Work work) {
-  try {
-    work();
-  } catch (const Poco::RegularExpressionException&) {
-    raise_expression_error();
-  }
+bool is_global(const std::string& options) {
+  return lower_ascii(options).find('g') != std::string::npos;
 }
 
-// The first match of item appended to out.
-void extract_into(const std::string& item, const Application& call, std::string& out) {
-  guarded([&] {
-    Poco::RegularExpression::Match match;
-    call.expression.match(item, 0, match, 0);
-    if (match.offset != std::string::npos) out.append(item, match.offset, match.length);
-  });
+// The first match of item appended to out. A match that ends before it starts (\K in a
+// lookahead) gives the item from the match's start on, as the library's wrapper answers.
+void extract_into(std::string_view item, const CompiledExpression& expression, std::string& out) {
+  MatchGroups groups;
+  if (!expression.find(item, 0, 0, groups)) return;
+  const std::size_t start = groups.start();
+  const std::size_t end = groups.end() < start ? item.size() : groups.end();
+  out.append(item.substr(start, end - start));
 }
 
-// The replacement applied to item in place.
-void substitute_in(std::string& item, const Application& call) {
-  guarded([&] {
-    SubstituteMatches(item, call.expression, call.replacement, call.subst_options);
-  });
-}
-
-// The result for one text: read as it is to extract, copied only to be changed.
-std::string apply_to_text(const std::string& text, const Application& call) {
-  std::string result;
-  if (!call.substitute) {
-    extract_into(text, call, result);
-    return result;
-  }
-  result = text;
-  substitute_in(result, call);
-  return result;
+// The result of one item appended to out; item's bytes are scratch when substituting.
+void apply_into(char* item, std::size_t length, const Application& call, std::string& out) {
+  if (call.substitute)
+    SubstituteMatches(item, length, call.expression, call.replacement, call.global, out);
+  else
+    extract_into({item, length}, call.expression, out);
 }
 
 }  // namespace
 
-std::string ApplyRegularExpression(const std::string& text,
-                                   const Poco::RegularExpression& expression,
+std::string ApplyRegularExpression(std::string text, const CompiledExpression& expression,
                                    const std::string& options, const std::string& replacement,
                                    bool substitute) {
   const RegularExpressionReplacement pieces(replacement);
-  return apply_to_text(text, {expression, substitution_options(options), pieces, substitute});
+  std::string result;
+  if (substitute) result.reserve(text.size());
+  apply_into(text.data(), text.size(), {expression, is_global(options), pieces, substitute},
+             result);
+  return result;
 }
 
-std::string RegularExpressionResult(const std::string& text, const std::string& expression,
+std::string RegularExpressionResult(std::string text, const std::string& expression,
                                     const std::string& options, const std::string& replacement,
                                     bool substitute) {
-  const auto compiled = CompileRegularExpression(expression, options);
+  const CompiledExpression compiled = CompileRegularExpression(expression, options);
+  if (options.find('v') == std::string::npos)
+    return ApplyRegularExpression(std::move(text), compiled, options, replacement, substitute);
   const RegularExpressionReplacement pieces(replacement);
-  const Application call{*compiled, substitution_options(options), pieces, substitute};
-  if (options.find('v') == std::string::npos) return apply_to_text(text, call);
-  // Per line: one reused buffer for the line, every result appended to one string.
+  const Application call{compiled, is_global(options), pieces, substitute};
+  // Per line: each line matched where it lies in the text, every result appended to one
+  // string.
   std::string joined;
-  std::string line;
-  std::string::size_type start = 0;
+  if (substitute) joined.reserve(text.size());
+  char* line = text.data();
+  char* const end = line + text.size();
   for (;;) {
-    const auto cut = text.find('\r', start);
-    const auto line_end = cut == std::string::npos ? text.size() : cut;
-    line.assign(text, start, line_end - start);
-    if (substitute) {
-      substitute_in(line, call);
-      joined += line;
-    } else {
-      extract_into(line, call, joined);
-    }
-    if (cut == std::string::npos) break;
+    char* const cut = static_cast<char*>(std::memchr(line, '\r', static_cast<std::size_t>(end - line)));
+    char* const line_end = cut ? cut : end;
+    apply_into(line, static_cast<std::size_t>(line_end - line), call, joined);
+    if (!cut) break;
     joined += '\r';
-    start = cut + 1;
+    line = cut + 1;
   }
   return joined;
 }

@@ -1,29 +1,25 @@
 // Perl-compatible find and replace over one text or over each of its lines.
 #pragma once
 
-#include <Poco/RegularExpression.h>
-
-#include <memory>
 #include <string>
 
+#include "text/compiled_expression.h"
+
 // The expression compiled with the options text's letters i, m, s and x (any case; other
-// characters are ignored). A matching recursion limit is put in front so that a deeply
-// recursive match ends as an error instead of exhausting the stack. An expression that does
-// not compile raises VLPlugin_Exception -1.
-std::unique_ptr<Poco::RegularExpression> CompileRegularExpression(const std::string& expression,
-                                                                  const std::string& options);
+// characters are ignored). An expression that does not compile raises VLPlugin_Exception -1.
+CompiledExpression CompileRegularExpression(const std::string& expression,
+                                            const std::string& options);
 
 // Substitute: the text with the first match (every match with the letter g) replaced, empty
 // matches never replaced, $n standing for group n. Otherwise: the first match, or empty text.
 // A matching failure of the engine (such as its match limit) raises VLPlugin_Exception -1.
-std::string ApplyRegularExpression(const std::string& text,
-                                   const Poco::RegularExpression& expression,
+std::string ApplyRegularExpression(std::string text, const CompiledExpression& expression,
                                    const std::string& options, const std::string& replacement,
                                    bool substitute);
 
 // The whole call: one result, or with a lower-case "v" in the options one result per line
 // of the text (lines cut at "\r", empty ones kept), joined with "\r". The expression is
-// compiled once.
-std::string RegularExpressionResult(const std::string& text, const std::string& expression,
+// compiled once; the text is used as scratch while it is replaced.
+std::string RegularExpressionResult(std::string text, const std::string& expression,
                                     const std::string& options, const std::string& replacement,
                                     bool substitute);

@@ -1,9 +1,12 @@
 #include "text/regular_expression_replacement.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
-RegularExpressionReplacement::RegularExpressionReplacement(const std::string& replacement)
-    : text_(replacement) {
+#include "core/errors.h"
+
+RegularExpressionReplacement::RegularExpressionReplacement(const std::string& replacement) {
   std::string literal;
   for (std::string::size_type i = 0; i < replacement.size(); ++i) {
     const char c = replacement[i];
@@ -24,38 +27,97 @@ RegularExpressionReplacement::RegularExpressionReplacement(const std::string& re
   if (!literal.empty()) pieces_.push_back({std::move(literal), -1});
 }
 
-void RegularExpressionReplacement::expand(const std::string& subject,
-                                          const Poco::RegularExpression::MatchVec& groups,
+void RegularExpressionReplacement::expand(std::string_view subject, const MatchGroups& groups,
                                           std::string& out) const {
   for (const auto& piece : pieces_) {
     if (piece.group < 0) {
       out += piece.literal;
-    } else if (static_cast<std::size_t>(piece.group) < groups.size()) {
-      const auto& group = groups[static_cast<std::size_t>(piece.group)];
-      if (group.offset == std::string::npos)
+    } else if (piece.group < groups.count) {
+      if (!groups.took_part(piece.group))
         throw std::out_of_range("a group that did not take part in the match");
-      out.append(subject, group.offset, group.length);
+      out.append(subject.substr(groups.start(piece.group),
+                                groups.end(piece.group) - groups.start(piece.group)));
     }
   }
 }
 
-void SubstituteMatches(std::string& subject, const Poco::RegularExpression& expression,
-                       const RegularExpressionReplacement& replacement, int options) {
-  const bool global = (options & Poco::RegularExpression::RE_GLOBAL) != 0;
-  Poco::RegularExpression::MatchVec groups;
-  std::string expanded;
-  std::string::size_type offset = 0;
-  while (offset < subject.size()) {
-    if (expression.match(subject, offset, groups, options & 0xFFFF) == 0) return;
-    const auto& whole = groups[0];
+namespace {
+
+// The text the searches run over: the replaced text so far (out) followed by the unread
+// rest of the subject, which starts at `at` in buffer. Of the replaced text, the engine is
+// shown only its last look_back bytes, copied into the passed-over bytes just before `at`.
+class ReplacedSoFar {
+ public:
+  // The continuation bytes a UTF-8 character can have.
+  static constexpr std::size_t kCharacterTail = 3;
+
+  ReplacedSoFar(char* subject, std::size_t length, std::size_t look_back)
+      : buffer_(subject), length_(length), look_back_(look_back) {}
+
+  bool at_end() const { return at_ == length_; }
+
+  // The window searched: the shown end of the replaced text (out from replaced_start),
+  // then the unread rest; the search starts after the shown bytes.
+  std::string_view window(const std::string& out, std::size_t replaced_start) {
+    const std::size_t available = out.size() - replaced_start;
+    std::size_t shown = std::min(look_back_, available);
+    // Begin at a character's first byte, for patterns that match UTF-8 characters.
+    while (shown < available && shown < look_back_ + kCharacterTail &&
+           (static_cast<unsigned char>(out[out.size() - shown]) & 0xC0) == 0x80)
+      ++shown;
+    if (shown > at_) make_room();
+    std::memcpy(buffer_ + at_ - shown, out.data() + out.size() - shown, shown);
+    shown_ = shown;
+    return {buffer_ + at_ - shown, length_ - at_ + shown};
+  }
+  std::size_t shown() const { return shown_; }
+
+  // Window positions to and from the unread rest.
+  std::string_view unread(std::size_t count) const { return {buffer_ + at_, count}; }
+  void skip(std::size_t count) { at_ += count; }
+  std::string_view rest() const { return {buffer_ + at_, length_ - at_}; }
+
+ private:
+  // Early on, fewer bytes have been passed than the window shows: the rest moves once into
+  // a buffer of its own with room for the look-back in front.
+  void make_room() {
+    std::string moved(look_back_ + kCharacterTail, '\0');
+    moved.append(buffer_ + at_, length_ - at_);
+    own_ = std::move(moved);
+    buffer_ = own_.data();
+    length_ = own_.size();
+    at_ = look_back_ + kCharacterTail;
+  }
+
+  char* buffer_;
+  std::size_t length_;
+  std::size_t look_back_;
+  std::size_t at_ = 0;
+  std::size_t shown_ = 0;
+  std::string own_;
+};
+
+[[noreturn]] void raise_match_error() { throw VLPlugin_Exception(vl_code::kFailed); }
+
+}  // namespace
+
+void SubstituteMatches(char* subject, std::size_t length, const CompiledExpression& expression,
+                       const RegularExpressionReplacement& replacement, bool global,
+                       std::string& out) {
+  const std::size_t replaced_start = out.size();
+  ReplacedSoFar text(subject, length, expression.look_back_bytes());
+  MatchGroups groups;
+  while (!text.at_end()) {
+    const std::string_view window = text.window(out, replaced_start);
+    const std::size_t shown = text.shown();
+    if (!expression.find(window, shown, PCRE_NOTEMPTY, groups)) break;
     // \K inside a lookaround can start a match before the text searched or after its own
     // end; replacing such a match rewrites text already passed and need never end.
-    if (whole.offset < offset || whole.length > subject.size() - whole.offset)
-      throw std::runtime_error("a match outside the text searched");
-    expanded.clear();
-    replacement.expand(subject, groups, expanded);
-    subject.replace(whole.offset, whole.length, expanded);
-    if (!global) return;
-    offset = whole.offset + expanded.size();
+    if (groups.start() < shown || groups.end() < groups.start()) raise_match_error();
+    out.append(text.unread(groups.start() - shown));
+    replacement.expand(window, groups, out);
+    text.skip(groups.end() - shown);
+    if (!global) break;
   }
+  out.append(text.rest());
 }

@@ -1,12 +1,14 @@
-// Substitution with a compiled expression, answering exactly what Poco's
-// RegularExpression::subst answers, without its cost per match (it rebuilds the whole
-// subject one character at a time for every replacement).
+// Substitution with a compiled expression, answering exactly what the library's C++
+// wrapper (Poco's RegularExpression::subst) answers: each search runs over the text as
+// replaced so far, from the end of the last replacement. It costs one pass over the text
+// however many matches change its length.
 #pragma once
 
-#include <Poco/RegularExpression.h>
-
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "text/compiled_expression.h"
 
 // A replacement text cut once into literal runs and group references: a dollar sign and
 // a digit n stand for group n; any other dollar sign is literal.
@@ -14,25 +16,24 @@ class RegularExpressionReplacement {
  public:
   explicit RegularExpressionReplacement(const std::string& replacement);
 
-  // The replacement for one match appended to out. A group below the match's count that
-  // did not take part raises std::out_of_range, as the library's substitution does.
-  void expand(const std::string& subject, const Poco::RegularExpression::MatchVec& groups,
-              std::string& out) const;
-
-  const std::string& text() const { return text_; }
+  // The replacement for one match of subject appended to out. A group below the match's
+  // count that did not take part raises std::out_of_range, as the library's substitution
+  // does; a group at or above the count stands for nothing.
+  void expand(std::string_view subject, const MatchGroups& groups, std::string& out) const;
 
  private:
   struct Piece {
     std::string literal;
     int group = -1;  // -1: the literal
   };
-  std::string text_;
   std::vector<Piece> pieces_;
 };
 
-// Replaces in subject the first non-empty match (every one with global), each search
-// running over the subject as changed so far from the end of the last replacement.
-// options are the substitution options (RE_NOTEMPTY, RE_GLOBAL). Engine failures raise
-// Poco::RegularExpressionException.
-void SubstituteMatches(std::string& subject, const Poco::RegularExpression& expression,
-                       const RegularExpressionReplacement& replacement, int options);
+// Appends to out the subject with its first non-empty match (every one with global)
+// replaced. The subject's bytes are scratch: the ones already passed are overwritten with
+// the end of the text replaced so far, so that a search that looks back (lookbehinds, \b,
+// a line start) sees what it would see in the whole replaced text. Engine failures and a
+// match outside the text searched (\K in a lookaround) raise VLPlugin_Exception -1.
+void SubstituteMatches(char* subject, std::size_t length, const CompiledExpression& expression,
+                       const RegularExpressionReplacement& replacement, bool global,
+                       std::string& out);

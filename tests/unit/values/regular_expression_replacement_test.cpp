@@ -1,27 +1,53 @@
 #include "text/regular_expression_replacement.h"
 
 #include <Poco/Exception.h>
+#include <Poco/RegularExpression.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
+
+#include "core/errors.h"
 
 namespace {
 
 constexpr int kFirst = Poco::RegularExpression::RE_NOTEMPTY;
 constexpr int kEvery = Poco::RegularExpression::RE_NOTEMPTY | Poco::RegularExpression::RE_GLOBAL;
 
-// What the library's own substitution makes of the subject; "!" + the exception's kind when
-// it throws.
+// The subject after substitute; "!" + the kind of failure when it throws.
 template <typename Substitute>
 std::string outcome(std::string subject, Substitute substitute) {
   try {
-    substitute(subject);
-    return subject;
+    return substitute(subject);
   } catch (const std::out_of_range&) {
     return "!out_of_range";
   } catch (const Poco::RegularExpressionException&) {
     return "!engine";
+  } catch (const VLPlugin_Exception&) {
+    return "!engine";
+  }
+}
+
+// Our substitution and the library wrapper's (the reference) of one case, both ways.
+void expect_as_library(const std::string& subject, const std::string& expression,
+                       const std::string& replacement, int compile_options = 0) {
+  const Poco::RegularExpression library_expression(expression, compile_options, true);
+  const CompiledExpression ours_expression(expression, compile_options);
+  const RegularExpressionReplacement pieces(replacement);
+  for (const int options : {kFirst, kEvery}) {
+    const auto library = outcome(subject, [&](std::string& text) {
+      library_expression.subst(text, 0, replacement, options);
+      return text;
+    });
+    const auto ours = outcome(subject, [&](std::string& text) {
+      std::string out = "kept ";  // what the result is appended to stays
+      SubstituteMatches(text.data(), text.size(), ours_expression, pieces, options == kEvery,
+                        out);
+      return out.substr(5);
+    });
+    EXPECT_EQ(ours, library) << subject << " / " << expression << " / " << replacement
+                             << (options == kEvery ? " / g" : "") << " / " << compile_options;
   }
 }
 
@@ -41,9 +67,11 @@ TEST(RegularExpressionReplacement, AnswersAsTheLibrarySubstitution) {
       {"cost", "o", "$$x$"},
       {"cost", "s", "$"},
       {"aaaa", "(?<=X)a|a", "X"},      // the lookbehind sees the replacement before it
+      {"Xaaa", "(?<=X)a", "X"},        // ... every time: XXXX
       {"aaaa", "(?<=a)a", "b"},        // ... and no longer the replaced letters
       {"ab ab", "\\bab", "abab"},      // \b looks at the replaced text's last byte
       {"xaxa", "^x|a", "-"},           // ^ only at the start of the subject
+      {"aab", "^a", ""},               // ... which a deleted match moves on
       {"l1\nl2\nl3", "^l", "L\n"},     // without m, ^ is the subject's start only
       {"abcabc", "(?<=\\Ka)b", "[$0]"},  // \K in a lookbehind: the match starts earlier
       {"ab", "(a)|(b)", "$2"},         // group 2 unset when group 1 matched
@@ -51,20 +79,32 @@ TEST(RegularExpressionReplacement, AnswersAsTheLibrarySubstitution) {
       {"bcd", "a*", "-"},              // empty matches are never replaced
       {"", "a*", "-"},
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "(a+)+$", "x"},  // the match limit
+      {"aaaa", "(?<=aaaaaaaaaaaa)a|a", "aaaaaaaa"},  // a long lookbehind over replacements
+      {"\xC3\xA9\xC3\xA9x", "(*UTF8)(?<=\\x{e9})x|\\x{e9}", "\xC3\xA8\xC3\xA8"},  // characters
+      {"abc", "(a)(b)(c)(d)?(e)?(f)?(g)?(h)?(i)?(j)?(k)?(l)?(m)?(n)?(o)?(p)?(q)?(r)?(s)?(t)?(u)?",
+       "$1"},  // more groups than the match has room for
   };
-  for (const auto& c : cases) {
-    const Poco::RegularExpression expression(c.expression, 0, true);
-    const RegularExpressionReplacement replacement(c.replacement);
-    for (const int options : {kFirst, kEvery}) {
-      const auto library = outcome(c.subject, [&](std::string& subject) {
-        expression.subst(subject, 0, c.replacement, options);
-      });
-      const auto ours = outcome(c.subject, [&](std::string& subject) {
-        SubstituteMatches(subject, expression, replacement, options);
-      });
-      EXPECT_EQ(ours, library) << c.subject << " / " << c.expression << " / " << c.replacement
-                               << (options == kEvery ? " / g" : "");
-    }
+  for (const auto& c : cases) expect_as_library(c.subject, c.expression, c.replacement);
+  expect_as_library("a\nab\nb", "^(a|b)", "$1$1\n", Poco::RegularExpression::RE_MULTILINE);
+  expect_as_library("a\r\nb\r\nb", "(*CRLF)^b", "\r\n", Poco::RegularExpression::RE_MULTILINE);
+}
+
+// Random subjects, expressions and replacements of other lengths than their matches.
+TEST(RegularExpressionReplacement, AnswersAsTheLibraryOnRandomCases) {
+  const char* expressions[] = {"a",        "a+",         "(?<=a)b",     "(?<!b)a",  "\\ba",
+                               "a\\b",     "\\Bb",       "^a",          "a$",       "(a)(b)?",
+                               "(?<=ab)a", "(?<=^a)b",   "(?<=a\\n)b",  "b|(?<=b)a", "\\Aa|x",
+                               "(?<=x)x",  "(?=a)ab|ba", "[ab]{2}",     "a(?=b)",   "(?<=\\bb)a"};
+  const char* replacements[] = {"", "x", "xx", "$0$0", "ab", "b", "\n", "$1-$2", "aaab"};
+  const int compile_options[] = {0, Poco::RegularExpression::RE_MULTILINE};
+  std::mt19937 random(16);
+  for (int round = 0; round < 3000; ++round) {
+    std::string subject(random() % 24, ' ');
+    for (auto& c : subject) c = "aabbx \n"[random() % 7];
+    expect_as_library(subject, expressions[random() % std::size(expressions)],
+                      replacements[random() % std::size(replacements)],
+                      compile_options[random() % 2]);
+    if (HasFailure()) break;
   }
 }
 
@@ -80,17 +120,22 @@ TEST(RegularExpressionReplacement, MatchesOutsideTheTextSearchedAreErrors) {
       {"bxabba", "(?<=\\Ka)|\\w(?<=\\Kb)"},    // starts before the search offset
   };
   for (const auto& c : cases) {
-    const Poco::RegularExpression expression(c.expression, 0, true);
+    const CompiledExpression expression(c.expression, 0);
     const RegularExpressionReplacement replacement("$0");
     std::string subject = c.subject;
-    EXPECT_THROW(SubstituteMatches(subject, expression, replacement, kEvery), std::runtime_error)
+    std::string out;
+    EXPECT_THROW(SubstituteMatches(subject.data(), subject.size(), expression, replacement, true,
+                                   out),
+                 VLPlugin_Exception)
         << c.subject << " / " << c.expression;
   }
 }
 
 TEST(RegularExpressionReplacement, ReplacesEveryMatchWithItsGroups) {
-  const Poco::RegularExpression expression("(dana|lee)", 0, true);
+  const CompiledExpression expression("(dana|lee)", 0);
   std::string subject = "dana paid lee; lee shipped";
-  SubstituteMatches(subject, expression, RegularExpressionReplacement("<$1>"), kEvery);
-  EXPECT_EQ(subject, "<dana> paid <lee>; <lee> shipped");
+  std::string out;
+  SubstituteMatches(subject.data(), subject.size(), expression,
+                    RegularExpressionReplacement("<$1>"), true, out);
+  EXPECT_EQ(out, "<dana> paid <lee>; <lee> shipped");
 }

@@ -1,6 +1,7 @@
 #include "text/regular_expression.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <string>
@@ -65,11 +66,51 @@ TEST(RegularExpression, InvalidExpressionsAndRunawayMatchesAreErrors) {
   EXPECT_EQ(failure_code("abc", "[z-a]"), vl_code::kFailed);
   // Catastrophic backtracking stops at the engine's match limit.
   EXPECT_EQ(failure_code(std::string(40, 'a') + "!", "(a+)+$"), vl_code::kFailed);
-  // Deep recursion stops at the recursion limit instead of overflowing the stack.
-  EXPECT_EQ(failure_code(std::string(200000, 'a'), "(a|b)*c"), vl_code::kFailed);
+  EXPECT_EQ(failure_code(std::string(40, 'a') + "!", "(a|aa)+$"), vl_code::kFailed);
   // Per-line mode: a failing line ends the call.
   EXPECT_EQ(failure_code("ok\r" + std::string(40, 'a') + "!", "(a+)+$", "v"), vl_code::kFailed);
-  EXPECT_EQ(failure_code(std::string(1000, 'a'), "(a|b)*"), 0);
+}
+
+// Repeated groups match long subjects: each repetition is a level of the engine's
+// backtracking, kept on the JIT's own stack.
+TEST(RegularExpression, RepeatedGroupsMatchLongSubjects) {
+  std::string letters(100000, 'a');
+  for (std::size_t i = 0; i < letters.size(); i += 3) letters[i] = 'b';
+  EXPECT_EQ(RegularExpressionResult(letters, "(a|b)*", "", "", false), letters);
+  const std::string fields = "x,y,," + std::string(100000, 'z');
+  EXPECT_EQ(RegularExpressionResult(fields, "(?:[^,]|,)*", "", "", false), fields);
+  EXPECT_EQ(RegularExpressionResult(letters + "c", "(a|b)*c", "", "X", true), "X");
+}
+
+namespace {
+
+// A pattern the JIT does not take (\C in UTF-8 mode) is matched by the interpreter.
+constexpr const char* kInterpreted = "(*UTF8)(?:\\C|b)*";
+
+void* deep_match_in_small_stack(void* code) {
+  *static_cast<fmx::errcode*>(code) = failure_code(std::string(20000, 'a'), kInterpreted);
+  return nullptr;
+}
+
+}  // namespace
+
+// The interpreter's recursion is limited by the stack the calling thread has: deep matches
+// end as errors instead of overflowing it, and go as deep as it allows.
+TEST(RegularExpression, InterpreterRecursionFitsTheThreadsStack) {
+  ASSERT_FALSE(CompileRegularExpression(kInterpreted, "").uses_jit());
+  EXPECT_EQ(RegularExpressionResult(std::string(5000, 'a'), kInterpreted, "", "", false),
+            std::string(5000, 'a'));
+  EXPECT_EQ(failure_code(std::string(1000000, 'a'), kInterpreted), vl_code::kFailed);
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 512 * 1024);
+  pthread_t thread;
+  fmx::errcode code = 0;
+  ASSERT_EQ(pthread_create(&thread, &attributes, deep_match_in_small_stack, &code), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(code, vl_code::kFailed);
 }
 
 TEST(Vectors, DotProductAndDistanceOverTheShorterList) {
