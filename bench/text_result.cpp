@@ -1,6 +1,6 @@
-// SetResult of a 100 MB valid UTF-8 string (validation plus the host's UTF-16 text) beside a
-// plain UTF-8 to UTF-16 conversion of the same bytes with iconv, in the same run. The
-// counter "ratio" is SetResult's time over iconv's (goal: at most 2).
+// SetResult of a 100 MB valid UTF-8 string (validation plus the host's UTF-16 text) beside
+// two conversions of the same bytes to UTF-16 units: a plain scalar decoding loop (the
+// anchor; goal: SetResult at most 2x its time) and iconv.
 #include <iconv.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/results.h"
+#include "ratio_report.h"
 #include "support/plugin_call.h"
 #include "vlhost/value.h"
 
@@ -32,11 +33,49 @@ std::string sample_text(std::size_t size) {
   return s;
 }
 
-std::vector<char> iconv_to_utf16(const std::string& text) {
-  std::vector<char> out(2 * text.size() + 2);
+const std::string& text() {
+  static const std::string t = sample_text(kSize);
+  return t;
+}
+
+// Decodes valid UTF-8 one character at a time into units sized once.
+std::u16string scalar_to_utf16(const std::string& bytes) {
+  std::u16string out(bytes.size(), u'\0');
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  char16_t* w = out.data();
+  while (p < end) {
+    const unsigned b = *p;
+    char32_t c;
+    if (b < 0x80) {
+      c = b;
+      p += 1;
+    } else if (b < 0xE0) {
+      c = ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+      p += 2;
+    } else if (b < 0xF0) {
+      c = ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      p += 3;
+    } else {
+      c = ((b & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+      p += 4;
+    }
+    if (c >= 0x10000) {
+      *w++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *w++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      *w++ = static_cast<char16_t>(c);
+    }
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+  return out;
+}
+
+std::vector<char> iconv_to_utf16(const std::string& bytes) {
+  std::vector<char> out(2 * bytes.size() + 2);
   iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
-  char* in = const_cast<char*>(text.data());
-  std::size_t in_left = text.size();
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
   char* write = out.data();
   std::size_t out_left = out.size();
   iconv(cd, &in, &in_left, &write, &out_left);
@@ -45,33 +84,34 @@ std::vector<char> iconv_to_utf16(const std::string& text) {
   return out;
 }
 
-void BM_TextResult(benchmark::State& state) {
-  vltest::PluginSession session;
-  const std::string text = sample_text(kSize);
-  using clock = std::chrono::steady_clock;
-  clock::duration ours{}, reference{};
+void velmora(benchmark::State& state) {
+  static vltest::PluginSession session;
   for (auto _ : state) {
-    auto start = clock::now();
-    std::vector<char> units = iconv_to_utf16(text);
-    benchmark::DoNotOptimize(units.data());
-    reference += clock::now() - start;
-
     vlhost::Value result;
-    start = clock::now();
-    SetResult(text, result.data());
-    const auto elapsed = clock::now() - start;
-    ours += elapsed;
-    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    SetResult(text(), result.data());
+    benchmark::DoNotOptimize(result.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["iconv_ms"] =
-      std::chrono::duration<double, std::milli>(reference).count() / state.iterations();
-  state.counters["ratio"] = std::chrono::duration<double>(ours).count() /
-                            std::chrono::duration<double>(reference).count();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+
+void scalar_loop(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(scalar_to_utf16(text()).data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+
+void with_iconv(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(iconv_to_utf16(text()).data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_TextResult)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using Body = void (*)(benchmark::State&);
+  const std::pair<const char*, Body> cases[] = {{"TextResult100MB/velmora", velmora},
+                                                {"TextResult100MB/scalar-loop", scalar_loop},
+                                                {"TextResult100MB/iconv", with_iconv}};
+  for (const auto& [name, body] : cases)
+    benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+  return bench_ratio::run(argc, argv);
+}
