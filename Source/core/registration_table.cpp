@@ -14,6 +14,7 @@
 #include "files/file_content_functions.h"
 #include "files/folder_functions.h"
 #include "files/jpeg_functions.h"
+#include "files/pdf_functions.h"
 #include "files/text_file_functions.h"
 #include "files/zip_functions.h"
 #include "text/regular_expression_functions.h"
@@ -164,9 +165,9 @@ const RegistrationRow kRegistrationTable[] = {
     {654, VL_ArrayFind, 2, 2, true},
     {655, VL_ArrayChangeValue, 3, 3, true},
     {700, VL_ConvertContainer, 1, 4, true},
-    // {750, VL_PDFAppend, 2, 3, true},
-    // {751, VL_PDFPageCount, 1, 1, true},
-    // {752, VL_PDFGetPages, 3, 4, true},
+    {750, VL_PDFAppend, 2, 3, true},
+    {751, VL_PDFPageCount, 1, 1, true},
+    {752, VL_PDFGetPages, 3, 4, true},
     {850, VL_ScriptStepInstall, 5, 5, true, HostNeed::kScriptSteps},
     {851, VL_ScriptStepRemove, 1, 1, true, HostNeed::kScriptSteps},
     {852, VL_ScriptStepPerform, 1, 1, true, HostNeed::kScriptSteps},

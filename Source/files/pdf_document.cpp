@@ -1,0 +1,163 @@
+#include "files/pdf_document.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "files/temporary_file.h"
+
+using namespace PoDoFo;
+
+namespace {
+
+void quiet_library() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    PdfError::EnableLogging(false);
+    PdfError::EnableDebug(false);
+  });
+}
+
+bool is_page_tree_node(const PdfObject& object) {
+  if (!object.IsDictionary()) return false;
+  const PdfObject* type = object.GetDictionary().GetKey(PdfName::KeyType);
+  return type != nullptr && type->IsName() &&
+         (type->GetName() == PdfName("Page") || type->GetName() == PdfName("Pages"));
+}
+
+// Copies objects from one document into another, each object once, numbered anew. Objects
+// are copied from a work queue rather than by recursion, so a long chain of references
+// cannot exhaust the stack; values nested inside one object are bounded by the parser.
+class ObjectCopier {
+ public:
+  ObjectCopier(const PdfVecObjects& source, PdfVecObjects& target) : source_(source), target_(target) {}
+
+  // The pages to keep; every other page or page-tree node is left out.
+  void keep_page(const PdfReference& page) { kept_pages_.insert(page); }
+
+  // The copy of the referenced object, or nullptr when it is left out.
+  PdfObject* copy(const PdfReference& reference) {
+    const auto found = copies_.find(reference);
+    if (found != copies_.end()) return found->second;
+    const PdfObject* original = source_.GetObject(reference);
+    PdfObject* copied = nullptr;
+    if (original != nullptr && (!is_page_tree_node(*original) || kept_pages_.count(reference) != 0)) {
+      copied = target_.CreateObject(PdfVariant());
+      pending_.emplace_back(original, copied);
+    }
+    copies_.emplace(reference, copied);
+    return copied;
+  }
+
+  // Fills every object copied so far and those they reach. A page's own key naming its
+  // parent is left out: the new page tree sets it.
+  void finish() {
+    while (!pending_.empty()) {
+      auto [original, copied] = pending_.front();
+      pending_.pop_front();
+      static_cast<PdfVariant&>(*copied) = value_of(*original, is_page_tree_node(*original));
+      if (original->HasStream()) *copied->GetStream() = *original->GetStream();
+    }
+  }
+
+  // A value with its references turned into references to the copies.
+  PdfVariant value_of(const PdfObject& value, bool drop_parent = false) {
+    if (value.IsReference()) {
+      PdfObject* copied = copy(value.GetReference());
+      return copied != nullptr ? PdfVariant(copied->Reference()) : PdfVariant();
+    }
+    if (value.IsDictionary()) {
+      PdfDictionary dictionary;
+      for (const auto& [key, item] : value.GetDictionary().GetKeys()) {
+        if (drop_parent && key == PdfName("Parent")) continue;
+        dictionary.AddKey(key, PdfObject(value_of(*item)));
+      }
+      return PdfVariant(dictionary);
+    }
+    if (value.IsArray()) {
+      PdfArray array;
+      for (const auto& item : value.GetArray()) array.push_back(PdfObject(value_of(item)));
+      return PdfVariant(array);
+    }
+    return static_cast<const PdfVariant&>(value);
+  }
+
+ private:
+  const PdfVecObjects& source_;
+  PdfVecObjects& target_;
+  std::set<PdfReference> kept_pages_;
+  std::map<PdfReference, PdfObject*> copies_;
+  std::deque<std::pair<const PdfObject*, PdfObject*>> pending_;
+};
+
+// A key a page takes from the page tree above it when it has none of its own.
+const PdfObject* inherited(const PdfObject& page, const PdfName& key, const PdfVecObjects& objects) {
+  const PdfObject* node = &page;
+  for (int depth = 0; node != nullptr && node->IsDictionary() && depth < 256; ++depth) {
+    if (const PdfObject* value = node->GetDictionary().GetKey(key)) return value;
+    const PdfObject* parent = node->GetDictionary().GetKey(PdfName("Parent"));
+    node = parent != nullptr && parent->IsReference() ? objects.GetObject(parent->GetReference()) : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PdfDocumentPtr load_pdf(const boost::filesystem::path& path) {
+  quiet_library();
+  auto document = std::make_unique<PdfMemDocument>();
+  document->Load(path.c_str());
+  return document;
+}
+
+PdfDocumentPtr load_pdf(const std::vector<char>& bytes) {
+  quiet_library();
+  auto document = std::make_unique<PdfMemDocument>();
+  document->LoadFromBuffer(bytes.data(), static_cast<long>(bytes.size()));
+  return document;
+}
+
+PdfDocumentPtr copy_pages(PdfMemDocument& source, int index, int count) {
+  quiet_library();
+  auto target = std::make_unique<PdfMemDocument>();
+  ObjectCopier copier(source.GetObjects(), target->GetObjects());
+  std::vector<PdfObject*> pages;
+  for (int i = index; i < index + count; ++i) pages.push_back(source.GetPage(i)->GetObject());
+  for (const PdfObject* page : pages) copier.keep_page(page->Reference());
+
+  static const PdfName kInheritable[] = {PdfName("Resources"), PdfName("MediaBox"),
+                                         PdfName("CropBox"), PdfName("Rotate")};
+  std::vector<PdfObject*> copies;
+  for (const PdfObject* page : pages) {
+    PdfObject* copied = copier.copy(page->Reference());
+    copier.finish();
+    for (const auto& key : kInheritable) {
+      if (copied->GetDictionary().HasKey(key)) continue;
+      if (const PdfObject* value = inherited(*page, key, source.GetObjects()))
+        copied->GetDictionary().AddKey(key, PdfObject(copier.value_of(*value)));
+    }
+    copier.finish();
+    copies.push_back(copied);
+  }
+  target->GetPagesTree()->InsertPages(ePdfPageInsertionPoint_InsertBeforeFirstPage, copies);
+  return target;
+}
+
+std::vector<char> pdf_bytes(PdfMemDocument& document) {
+  PdfRefCountedBuffer buffer;
+  PdfOutputDevice device(&buffer);
+  document.Write(&device);
+  return std::vector<char>(buffer.GetBuffer(), buffer.GetBuffer() + device.GetLength());
+}
+
+void write_pdf(PdfMemDocument& document, const boost::filesystem::path& path) {
+  ReplacementFile out(path);
+  {
+    PdfOutputDevice device(&out.stream());
+    document.Write(&device);
+    device.Flush();
+  }
+  out.commit();
+}

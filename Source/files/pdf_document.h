@@ -1,0 +1,25 @@
+// PDF documents through PoDoFo: loading from a file or from bytes, copying a range of pages
+// into a new document, and writing a document to bytes or over a file. PoDoFo's PdfError
+// passes to the caller; its messages to standard error are switched off.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <boost/filesystem/path.hpp>
+#include <podofo/podofo.h>
+
+using PdfDocumentPtr = std::unique_ptr<PoDoFo::PdfMemDocument>;
+
+PdfDocumentPtr load_pdf(const boost::filesystem::path& path);
+PdfDocumentPtr load_pdf(const std::vector<char>& bytes);
+
+// A new document holding pages index .. index + count - 1 of the source (0-based, within
+// it) and only the objects those pages reach: references to other pages and to the page
+// tree become null.
+PdfDocumentPtr copy_pages(PoDoFo::PdfMemDocument& source, int index, int count);
+
+std::vector<char> pdf_bytes(PoDoFo::PdfMemDocument& document);
+// Written beside the path and renamed over it: an existing file is replaced only by a
+// complete document. File-system errors raise boost's filesystem_error.
+void write_pdf(PoDoFo::PdfMemDocument& document, const boost::filesystem::path& path);

@@ -1,0 +1,78 @@
+#include "files/pdf_functions.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/containers.h"
+#include "core/external_call.h"
+#include "core/parameters.h"
+#include "core/results.h"
+#include "files/file_errors.h"
+#include "files/pdf_document.h"
+
+namespace {
+
+// A PDF parameter: a container's bytes, or else the file its text names.
+PdfDocumentPtr ParameterAsPDF(const fmx::DataVect& parameters, uint32_t i) {
+  if (BinaryDataAvailable(parameters, i)) return load_pdf(ParameterAsVectorChar(parameters, i));
+  return load_pdf(ParameterAsPath(parameters, i));
+}
+
+// Runs the PDF work: PoDoFo's errors give PoDoFo's own number, file-system errors theirs.
+template <class Work>
+fmx::errcode pdf_call(Work&& work) {
+  return run_external([&]() -> fmx::errcode {
+    try {
+      return file_error_code(work);
+    } catch (const PoDoFo::PdfError& e) {
+      return static_cast<fmx::errcode>(e.GetError());
+    }
+  });
+}
+
+// The new PDF over the output path (no result), or as a "FILE" container named after the
+// first parameter; a PDF is no text, so a container without a name is named anyway.
+void store_pdf(PoDoFo::PdfMemDocument& document, const boost::filesystem::path& output,
+               const fmx::DataVect& parameters, fmx::Data& result) {
+  if (!output.empty()) {
+    write_pdf(document, output);
+    return;
+  }
+  const std::string name = ParameterFileName(parameters, 0);
+  SetResult(name.empty() ? kUnnamedContainerFile : name, pdf_bytes(document), "FILE", result);
+}
+
+}  // namespace
+
+VL_EXTERNAL_FUNCTION(VL_PDFAppend) {
+  return pdf_call([&] {
+    PdfDocumentPtr document = ParameterAsPDF(parameters, 0);
+    if (BinaryDataAvailable(parameters, 1)) {
+      document->Append(*load_pdf(ParameterAsVectorChar(parameters, 1)));
+    } else {
+      const auto paths = ParameterAsStringValueList(parameters, 1, true, false);
+      for (const auto& path : paths->values) document->Append(*load_pdf(boost::filesystem::path(path)));
+    }
+    store_pdf(*document, ParameterAsPath(parameters, 2), parameters, result);
+  });
+}
+
+VL_EXTERNAL_FUNCTION(VL_PDFPageCount) {
+  return pdf_call([&] { SetResult(static_cast<double>(ParameterAsPDF(parameters, 0)->GetPageCount()), result); });
+}
+
+VL_EXTERNAL_FUNCTION(VL_PDFGetPages) {
+  return pdf_call([&] {
+    PdfDocumentPtr source = ParameterAsPDF(parameters, 0);
+    const int64_t pages = source->GetPageCount();
+    const int64_t index = std::max<int64_t>(ParameterAsIndex(parameters, 2, 1), 0);
+    const int64_t last = ParameterAsLong(parameters, 3, 0);
+    int64_t count = last != 0 ? last - index : pages;
+    if (count < 1) return;
+    // A range that starts past the last page holds no page: an error, not an empty PDF.
+    if (index >= pages) throw PoDoFo::PdfError(PoDoFo::ePdfError_PageNotFound);
+    count = std::min(count, pages - index);
+    PdfDocumentPtr extract = copy_pages(*source, static_cast<int>(index), static_cast<int>(count));
+    store_pdf(*extract, ParameterAsPath(parameters, 1), parameters, result);
+  });
+}

@@ -1,0 +1,180 @@
+#include "files/pdf_functions.h"
+
+#include <podofo/podofo.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <regex>
+#include <sstream>
+
+#include "peer_tools.h"
+#include "plugin_fixture.h"
+
+namespace fs = boost::filesystem;
+using vltest::call;
+using vltest::number;
+
+namespace {
+
+// A PDF of `pages` pages, page i (from 0) being `first_width + i` points wide, each with its
+// own text and content stream and one shared font.
+void make_pdf(const fs::path& path, int pages, int first_width) {
+  PoDoFo::PdfError::EnableDebug(false);
+  PoDoFo::PdfError::EnableLogging(false);
+  PoDoFo::PdfMemDocument document;
+  PoDoFo::PdfFont* font = document.CreateFont("Helvetica");
+  for (int i = 0; i < pages; ++i) {
+    PoDoFo::PdfPage* page = document.CreatePage(PoDoFo::PdfRect(0, 0, first_width + i, 300));
+    PoDoFo::PdfPainter painter;
+    painter.SetPage(page);
+    painter.SetFont(font);
+    painter.DrawText(10, 10, PoDoFo::PdfString(("page " + std::to_string(first_width + i)).c_str()));
+    painter.FinishPage();
+  }
+  document.Write(path.c_str());
+}
+
+// The widths pdfinfo gives for every page, in order.
+std::vector<int> page_widths(const fs::path& pdf) {
+  auto info = peer::tool({"pdfinfo", "-f", "1", "-l", "100000", pdf.string()});
+  std::vector<int> widths;
+  static const std::regex size_line(R"(Page +\d+ size: +(\d+) x)");
+  for (std::sregex_iterator it(info.out.begin(), info.out.end(), size_line), end; it != end; ++it)
+    widths.push_back(std::stoi((*it)[1]));
+  return widths;
+}
+
+bool qpdf_checks_clean(const fs::path& pdf) {
+  return peer::tool({"qpdf", "--check", pdf.string()}).status == 0;
+}
+
+// Objects in the file's cross-reference table, as qpdf counts them.
+std::size_t objects_in(const fs::path& pdf) {
+  const std::string xref = peer::tool({"qpdf", "--show-xref", pdf.string()}).out;
+  return static_cast<std::size_t>(std::count(xref.begin(), xref.end(), '\n'));
+}
+
+std::vector<int> range(int from, int to) {
+  std::vector<int> v;
+  for (int i = from; i <= to; ++i) v.push_back(i);
+  return v;
+}
+
+}  // namespace
+
+class PDFFunctions : public PluginFiles {
+ protected:
+  void SetUp() override {
+    PluginFiles::SetUp();
+    five_ = t / "five.pdf";
+    make_pdf(five_, 5, 101);
+  }
+  vltest::Arg five_box() const { return vltest::container({{"FNAM", "five.pdf"}, {"FILE", TempTree::read(five_)}}); }
+  // The result's "FILE" stream written out, for the tools.
+  fs::path saved(const vltest::Result& r, const std::string& name) {
+    for (const auto& s : r.streams)
+      if (s.type == "FILE") return t.write(name, s.bytes);
+    return t / "none";
+  }
+  fs::path five_;
+};
+
+TEST_F(PDFFunctions, PageCountOfAContainerAndOfAPath) {
+  EXPECT_EQ(call(VL_PDFPageCount, 751, {five_box()}).number, 5);
+  EXPECT_EQ(call(VL_PDFPageCount, 751, {path(five_)}).number, 5);
+  auto missing = call(VL_PDFPageCount, 751, {path(t / "none.pdf")});
+  EXPECT_FAILS_WITH(missing, PoDoFo::ePdfError_FileNotFound);
+  auto no_pdf = call(VL_PDFPageCount, 751, {vltest::container({{"FNAM", "x.pdf"}, {"FILE", "plain text"}})});
+  EXPECT_EQ(no_pdf.code, -1);
+  EXPECT_NE(no_pdf.last_error, 0);
+  EXPECT_EQ(no_pdf.native_type, 0);
+}
+
+TEST_F(PDFFunctions, RangesGiveThePagesAsked) {
+  struct Case {
+    const char* what;
+    std::vector<vltest::Arg> range;
+    std::vector<int> widths;
+  } cases[] = {
+      {"2 to 3", {number(2), number(3)}, {102, 103}},
+      {"first 0, to the end", {number(0), number(0)}, range(101, 105)},
+      {"first 1, no last", {number(1)}, range(101, 105)},
+      {"4, no last", {number(4)}, {104, 105}},
+      {"2 to 9: to the end", {number(2), number(9)}, range(102, 105)},
+      {"5 to 5", {number(5), number(5)}, {105}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<vltest::Arg> args = {five_box(), ""};
+    for (const auto& a : c.range) args.push_back(a);
+    auto r = call(VL_PDFGetPages, 752, args);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.file_name, "five.pdf");
+    const auto pdf = saved(r, "range.pdf");
+    EXPECT_TRUE(qpdf_checks_clean(pdf));
+    EXPECT_EQ(page_widths(pdf), c.widths);
+  }
+  auto reversed = call(VL_PDFGetPages, 752, {five_box(), "", number(3), number(2)});
+  EXPECT_EQ(reversed.code, 0);
+  EXPECT_EQ(reversed.native_type, 0);
+  // Past the last page there is nothing to extract: an error, not an empty PDF.
+  auto past = call(VL_PDFGetPages, 752, {five_box(), "", number(6)});
+  EXPECT_FAILS_WITH(past, PoDoFo::ePdfError_PageNotFound);
+  EXPECT_EQ(past.native_type, 0);
+}
+
+TEST_F(PDFFunctions, AnExtractHoldsOnlyItsPagesObjects) {
+  const fs::path many = t / "many.pdf";
+  make_pdf(many, 60, 101);
+  auto r = call(VL_PDFGetPages, 752, {path(many), path(t / "one.pdf"), number(7), number(7)});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.native_type, 0);  // written to the path: no result
+  EXPECT_EQ(page_widths(t / "one.pdf"), std::vector<int>{107});
+  EXPECT_TRUE(qpdf_checks_clean(t / "one.pdf"));
+  EXPECT_NE(peer::tool({"pdftotext", (t / "one.pdf").string(), "-"}).out.find("page 107"), std::string::npos);
+
+  ASSERT_EQ(peer::tool({"qpdf", "--empty", "--pages", many.string(), "7", "--", (t / "qpdf.pdf").string()}).status, 0);
+  EXPECT_LE(objects_in(t / "one.pdf"), objects_in(t / "qpdf.pdf") + 2);
+  EXPECT_LT(objects_in(t / "one.pdf") * 10, objects_in(many));
+}
+
+TEST_F(PDFFunctions, AppendAddsPagesInListOrder) {
+  make_pdf(t / "a.pdf", 2, 201);
+  make_pdf(t / "b.pdf", 3, 301);
+  make_pdf(t / "c.pdf", 3, 401);
+  const std::string list = (t / "b.pdf").string() + "\r" + (t / "c.pdf").string();
+  for (const std::string& paths : {list, list + "\r"}) {
+    auto r = call(VL_PDFAppend, 750, {path(t / "a.pdf"), vltest::text(paths)});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.file_name, "a.pdf");
+    const auto pdf = saved(r, "appended.pdf");
+    EXPECT_TRUE(qpdf_checks_clean(pdf));
+    std::vector<int> expected = {201, 202, 301, 302, 303, 401, 402, 403};
+    EXPECT_EQ(page_widths(pdf), expected);
+  }
+  auto with_box = call(VL_PDFAppend, 750, {path(t / "a.pdf"), five_box()});
+  EXPECT_EQ(page_widths(saved(with_box, "boxed.pdf")), (std::vector<int>{201, 202, 101, 102, 103, 104, 105}));
+}
+
+TEST_F(PDFFunctions, OutputPathsAreReplacedOnlyByACompleteDocument) {
+  const fs::path out = t.write("out/result.pdf", "an older file");
+  auto r = call(VL_PDFAppend, 750, {path(five_), path(five_), path(out)});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.native_type, 0);
+  EXPECT_EQ(page_widths(out), (std::vector<int>{101, 102, 103, 104, 105, 101, 102, 103, 104, 105}));
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A failing call leaves the file, and nothing beside it.
+  const fs::path kept = t.write("out/kept.pdf", "kept");
+  auto failed = call(VL_PDFAppend, 750, {path(five_), path(t / "missing.pdf"), path(kept)});
+  EXPECT_FAILS_WITH(failed, PoDoFo::ePdfError_FileNotFound);
+  EXPECT_EQ(TempTree::read(kept), "kept");
+  auto unwritable = call(VL_PDFGetPages, 752, {path(five_), path(t / "no/such/folder/x.pdf"), number(1)});
+  EXPECT_FAILS_WITH(unwritable, ENOENT);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t / "out"), fs::directory_iterator()), 2);
+  EXPECT_EQ(temporary_files(), 0u);  // container results never touch the temporary folder
+  call(VL_PDFGetPages, 752, {five_box(), "", number(1)});
+  EXPECT_EQ(temporary_files(), 0u);
+}
