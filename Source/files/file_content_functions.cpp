@@ -18,14 +18,19 @@ VL_EXTERNAL_FUNCTION(VL_ExportFieldContents) {
     auto bytes = ParameterAsVectorChar(parameters, 0);
     // Exactly two parameters name the target, even an empty one; otherwise a temporary file
     // is made (a missing temporary folder fails the call with no result).
-    bool to_temporary = parameters.Size() != 2;
-    auto target = to_temporary ? create_temporary_file() : ParameterAsPath(parameters, 1);
-    auto code = write_to_file(target, bytes, vl_files::kReplaceMode);
-    if (code != 0 && to_temporary) {
-      boost::system::error_code ignored;
-      fs::remove(target, ignored);
+    if (parameters.Size() == 2) {
+      auto target = ParameterAsPath(parameters, 1);
+      auto code = write_to_file(target, bytes, vl_files::kReplaceMode);
+      SetResult(target.string(), result);
+      return code;
     }
-    SetResult(target.string(), result);
+    auto created = create_temporary_file();
+    auto code = write_and_close(created, bytes);
+    if (code != 0) {
+      boost::system::error_code ignored;
+      fs::remove(created.path, ignored);
+    }
+    SetResult(created.path.string(), result);
     return code;
   });
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -61,6 +62,11 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 
 void copy_entry(const fs::path& from, const fs::path& to, std::vector<FolderId>& ancestors) {
   auto st = fs::status(from);
+  if (st.type() == fs::file_not_found && fs::is_symlink(fs::symlink_status(from))) {
+    // A link that leads nowhere is copied as the link it is.
+    fs::copy_symlink(from, to);
+    return;
+  }
   if (!fs::is_directory(st)) {
     // Opening a pipe or socket would wait for a writer without end; refuse it with the code
     // copy_file gives other sources that are no regular file.
@@ -75,12 +81,48 @@ void copy_entry(const fs::path& from, const fs::path& to, std::vector<FolderId>&
     fs::copy_symlink(from, to);
     return;
   }
-  // create_directory answers false for an existing target; a copy never merges.
-  if (!fs::create_directory(to, from)) throw file_system_error("create_directory", to, EEXIST);
+  // create_directory answers false for an existing target; a copy never merges. The
+  // folder's own permissions are set once its content is in: a read-only source would
+  // otherwise make a copy nothing can be written into.
+  if (!fs::create_directory(to)) throw file_system_error("create_directory", to, EEXIST);
   ancestors.push_back(id);
   for (fs::directory_iterator it(from), end; it != end; ++it)
     copy_entry(it->path(), to / it->path().filename(), ancestors);
   ancestors.pop_back();
+  fs::permissions(to, st.permissions());
+}
+
+// Removes everything in the open folder. Entries are opened relative to their folder and
+// never through a link: a folder swapped for a link meanwhile is removed as the link.
+void remove_folder_content(int folder) {
+  int handle = ::dup(folder);
+  if (handle < 0) throw VLPlugin_Exception(errno);
+  std::unique_ptr<DIR, void (*)(DIR*)> dir(::fdopendir(handle), [](DIR* d) { ::closedir(d); });
+  if (!dir) {
+    ::close(handle);
+    throw VLPlugin_Exception(errno);
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) break;
+    const char* name = entry->d_name;
+    if (std::string_view(name) == "." || std::string_view(name) == "..") continue;
+    // An entry that is gone meanwhile needs no removing.
+    if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) continue;
+    if (errno != EISDIR && errno != EPERM) throw VLPlugin_Exception(errno);
+    FileDescriptor sub(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (sub.get() < 0) {
+      // No longer a folder (swapped for a link or file): remove what stands there now.
+      if ((errno == ELOOP || errno == ENOTDIR) && ::unlinkat(folder, name, 0) == 0) continue;
+      if (errno == ENOENT) continue;
+      throw VLPlugin_Exception(errno);
+    }
+    remove_folder_content(sub.get());
+    if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+      throw VLPlugin_Exception(errno);
+  }
+  if (errno != 0) throw VLPlugin_Exception(errno);
 }
 
 // The folders that hold `target` (those that exist), by identity.
@@ -248,10 +290,16 @@ fmx::errcode write_to_file(const fs::path& path, const std::vector<char>& bytes,
   if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) < 0)
     return errno_code();
 
+  if (auto code = write_all(fd.get(), bytes); code != 0) return code;
+  if (::close(fd.release()) != 0) return errno_code();
+  return 0;
+}
+
+fmx::errcode write_all(int fd, const std::vector<char>& bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(fd.get(), p, left);
+    ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno_code();
@@ -259,7 +307,6 @@ fmx::errcode write_to_file(const fs::path& path, const std::vector<char>& bytes,
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::close(fd.release()) != 0) return errno_code();
   return 0;
 }
 
@@ -299,20 +346,42 @@ bool recursive_directory_copy(const fs::path& from, const fs::path& to) {
 
 uint64_t file_or_directory_size(const fs::path& path) {
   uint64_t total = 0;
-  auto add = [&total](const fs::path& item) {
-    if (fs::is_symlink(fs::symlink_status(item))) {
-      struct stat st {};
-      total += ::lstat(item.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    } else {
+  // Inside a folder, entries that hold no bytes (pipes, sockets, devices) count 0.
+  auto add = [&total](const fs::path& item, bool in_folder) {
+    auto st = fs::symlink_status(item);
+    if (fs::is_symlink(st)) {
+      struct stat link {};
+      total += ::lstat(item.c_str(), &link) == 0 ? static_cast<uint64_t>(link.st_size) : 0;
+    } else if (!in_folder || fs::is_regular_file(st)) {
       total += fs::file_size(item);
     }
   };
   if (fs::is_directory(fs::status(path)))
     for_each_listed_entry(path, vl_files::kListFiles, true, true,
-                          [&add](const std::string& item, bool) { add(fs::path(item)); });
+                          [&add](const std::string& item, bool) { add(fs::path(item), true); });
   else
-    add(path);
+    add(path, false);
   return total;
+}
+
+void remove_tree(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    throw file_system_error("remove", path, errno);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) throw file_system_error("remove", path, errno);
+    try {
+      remove_folder_content(folder.get());
+    } catch (const VLPlugin_Exception& e) {
+      throw file_system_error("remove", path, e.code());
+    }
+    if (::rmdir(path.c_str()) != 0) throw file_system_error("remove", path, errno);
+  } else if (::unlink(path.c_str()) != 0) {
+    throw file_system_error("remove", path, errno);
+  }
 }
 
 void for_each_entry_below(const fs::path& folder,

@@ -33,6 +33,9 @@ using VLPathList = std::vector<std::wstring>;
 fmx::errcode write_to_file(const boost::filesystem::path& path, const std::vector<char>& bytes,
                            std::ios_base::openmode mode);
 
+// Writes all the bytes to the open descriptor; 0 or the error number.
+fmx::errcode write_all(int fd, const std::vector<char>& bytes);
+
 // Full paths of the entries below the folder (depth first, a folder before its contents),
 // folder links followed. A folder link that leads back to a folder on the current path is
 // listed but not entered. Raises VLPlugin_Exception with the file-system error's number.
@@ -55,8 +58,14 @@ void strip_folder_prefix(VLPathList& list, const std::wstring& folder);
 bool recursive_directory_copy(const boost::filesystem::path& from,
                               const boost::filesystem::path& to);
 
+// Removes a file or link, or a folder with everything below it; a missing path is no error.
+// Folders are walked by open handles and never through a link, so nothing outside the
+// folder given is removed, even when a folder inside it is swapped for a link meanwhile.
+// Raises the file-system error of the step that fails.
+void remove_tree(const boost::filesystem::path& path);
+
 // A file's size, or the summed sizes of every non-folder entry below a folder (a link
-// counts its own size).
+// counts its own size; pipes, sockets and devices below it count 0).
 uint64_t file_or_directory_size(const boost::filesystem::path& path);
 
 // The path's bytes (UTF-8 on this platform) as wide characters; a byte that is not part of

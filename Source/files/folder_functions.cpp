@@ -33,7 +33,7 @@ VL_EXTERNAL_FUNCTION(VL_FolderCreate) {
 VL_EXTERNAL_FUNCTION(VL_FileDelete) {
   return run_external([&] {
     auto path = ParameterAsPath(parameters, 0);
-    return answer_with_error_number([&] { fs::remove_all(path); }, result);
+    return answer_with_error_number([&] { remove_tree(path); }, result);
   });
 }
 

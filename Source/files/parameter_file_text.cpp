@@ -19,8 +19,7 @@ std::string container_text(const fmx::DataVect& parameters, uint32_t i, uint64_t
     // The extract is searched as a file of the selected encoding would be.
     auto encoded = ConvertTextEncoding(bytes.data(), bytes.size(), g_text_encoding, "UTF-8");
     TemporaryFile temp;
-    if (auto code = write_to_file(temp.path(), encoded, vl_files::kReplaceMode); code != 0)
-      throw VLPlugin_Exception(code);
+    if (auto code = temp.write(encoded); code != 0) throw VLPlugin_Exception(code);
     std::string extract;
     ReadFileAsUTF8Extract(temp.path(), from, to, vl_files::kExtractChunkSize, delimiter,
                           extract);

@@ -9,6 +9,8 @@
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include "files/file_system.h"
+
 namespace fs = boost::filesystem;
 
 namespace {
@@ -38,15 +40,21 @@ fs::path folder_of(const fs::path& target) {
 
 }  // namespace
 
-fs::path create_temporary_file() {
-  fs::path created;
-  ::close(open_unique_file(fs::temp_directory_path(), "%%%%-%%%%-%%%%-%%%%", created));
-  return created;
+CreatedFile create_temporary_file() {
+  CreatedFile file;
+  file.descriptor = FileDescriptor(open_unique_file(fs::temp_directory_path(), "%%%%-%%%%-%%%%-%%%%", file.path));
+  return file;
+}
+
+fmx::errcode write_and_close(CreatedFile& file, const std::vector<char>& bytes) {
+  if (auto code = write_all(file.descriptor.get(), bytes); code != 0) return code;
+  if (::close(file.descriptor.release()) != 0) return static_cast<fmx::errcode>(errno);
+  return 0;
 }
 
 TemporaryFile::~TemporaryFile() {
   boost::system::error_code ignored;
-  fs::remove(path_, ignored);
+  fs::remove(file_.path, ignored);
 }
 
 ReplacementFile::ReplacementFile(const fs::path& target)

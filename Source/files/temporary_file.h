@@ -5,27 +5,43 @@
 
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include <boost/filesystem/path.hpp>
 
+#include "files/file_descriptor.h"
+#include "fmx/types.h"
+
+// A new file and the descriptor it was created with. It is written through that descriptor,
+// never opened again by name: a link put in its place meanwhile is not followed.
+struct CreatedFile {
+  boost::filesystem::path path;
+  FileDescriptor descriptor;
+};
+
 // Creates a new empty file (mode 0600, never through a link) named by four groups of four
-// random hexadecimal digits in the temporary folder, and answers its path. Raises the
+// random hexadecimal digits in the temporary folder, open for writing. Raises the
 // file-system error when the folder is missing or the file cannot be created.
-boost::filesystem::path create_temporary_file();
+CreatedFile create_temporary_file();
+
+// Writes the bytes through the descriptor and closes it; 0 or the error number.
+fmx::errcode write_and_close(CreatedFile& file, const std::vector<char>& bytes);
 
 // A temporary file that lives as long as its owner: removed when the owner goes, however
 // the call ends.
 class TemporaryFile {
  public:
-  TemporaryFile() : path_(create_temporary_file()) {}
+  TemporaryFile() : file_(create_temporary_file()) {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile();
 
-  const boost::filesystem::path& path() const noexcept { return path_; }
+  const boost::filesystem::path& path() const noexcept { return file_.path; }
+  // Once only: the descriptor is closed after it.
+  fmx::errcode write(const std::vector<char>& bytes) { return write_and_close(file_, bytes); }
 
  private:
-  boost::filesystem::path path_;
+  CreatedFile file_;
 };
 
 // The new content of `target`, written to a temporary file made as above but in the

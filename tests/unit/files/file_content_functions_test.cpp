@@ -1,8 +1,11 @@
 #include "files/file_content_functions.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "files/zlib_stream.h"
 #include "plugin_fixture.h"
@@ -26,6 +29,28 @@ TEST_F(FileContentFunctions, ExportWritesTheValueWhereAsked) {
   auto empty_path = call(VL_ExportFieldContents, 176, {box, ""});
   EXPECT_FAILS_WITH(empty_path, EINVAL);
   EXPECT_EQ(empty_path.text, "");
+}
+
+// A link put in place of the temporary file as soon as it is made: the content goes into the
+// file that was created, never through the link.
+TEST_F(FileContentFunctions, ALinkPlantedForTheTemporaryFileIsNotFollowed) {
+  auto victim = t.write("victim.txt", "precious");
+  int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, tmp_folder().c_str(), IN_CREATE), 0);
+  std::thread planter([&] {
+    alignas(inotify_event) char events[4096];
+    if (::read(watch, events, sizeof events) <= 0) return;
+    auto* event = reinterpret_cast<inotify_event*>(events);
+    auto created = tmp_folder() / event->name;
+    ::unlink(created.c_str());
+    ::symlink(victim.c_str(), created.c_str());
+  });
+  auto r = call(VL_ExportFieldContents, 176, {"hello"});
+  planter.join();
+  ::close(watch);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(TempTree::read(victim), "precious");
 }
 
 TEST_F(FileContentFunctions, ExportWithoutPathMakesAPrivateTemporaryFile) {

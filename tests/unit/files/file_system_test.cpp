@@ -1,9 +1,16 @@
 #include "files/file_system.h"
 
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +216,74 @@ TEST(RecursiveCopy, EndsOnLoopsAndRefusesPipes) {
   EXPECT_EQ(code_of([&] { recursive_directory_copy(t / "fifo", t / "fifo-copy"); }), ENOSYS);
 }
 
+TEST(RecursiveCopy, ReadOnlyFoldersAndBrokenLinks) {
+  TempTree t;
+  t.write("src/inner/one.txt", "1");
+  fs::create_symlink(t / "missing", t / "src/inner/broken");
+  fs::permissions(t.root(), fs::perms::all_all);
+  fs::permissions(t / "src/inner", fs::perms::owner_read | fs::perms::owner_exe |
+                                        fs::perms::group_read | fs::perms::group_exe |
+                                        fs::perms::others_read | fs::perms::others_exe);
+  fs::permissions(t / "src", fs::perms::all_all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write));
+  // As a user other than root: a read-only folder is only read-only once it is filled.
+  int code = run_as_nobody([&] { return code_of([&] { recursive_directory_copy(t / "src", t / "copy"); }); });
+  if (code == 255) GTEST_SKIP() << "cannot change to the nobody user";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(TempTree::read(t / "copy/inner/one.txt"), "1");
+  EXPECT_TRUE(fs::is_symlink(t / "copy/inner/broken"));
+  EXPECT_EQ(fs::read_symlink(t / "copy/inner/broken"), t / "missing");
+  EXPECT_EQ(fs::status(t / "copy/inner").permissions(), fs::status(t / "src/inner").permissions());
+  EXPECT_EQ(fs::status(t / "copy").permissions(), fs::status(t / "src").permissions());
+}
+
+// A folder swapped for a link to a folder outside while the delete works below it: the
+// delete goes on in the folder it entered and removes nothing outside the folder given.
+TEST(RemoveTree, NeverFollowsAFolderSwappedForALink) {
+  TempTree t;
+  const int files = 2000;
+  fs::create_directories(t / "tree/d/sub");
+  fs::create_directories(t / "outside/sub");
+  for (int i = 0; i < files; ++i) {
+    const auto name = "/sub/f" + std::to_string(i);
+    std::ofstream((t / ("tree/d" + name)).string());
+    std::ofstream((t / ("outside" + name)).string());
+  }
+  int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (t / "tree/d/sub").c_str(), IN_DELETE), 0);
+  std::thread swapper([&] {
+    char event[4096];
+    if (::read(watch, event, sizeof event) <= 0) return;  // the first file is gone
+    ::rename((t / "tree/d").c_str(), (t / "aside").c_str());
+    ::symlink((t / "outside").c_str(), (t / "tree/d").c_str());
+  });
+  code_of([&] { remove_tree(t / "tree"); });  // the race may fail the delete
+  swapper.join();
+  ::close(watch);
+  EXPECT_EQ(std::distance(fs::directory_iterator(t / "outside/sub"), fs::directory_iterator()), files);
+  // What the delete entered is emptied.
+  EXPECT_TRUE(!fs::exists(t / "aside/sub") || fs::is_empty(t / "aside/sub"));
+}
+
+TEST(RemoveTree, RemovesFilesLinksAndFoldersAndNothingMissing) {
+  TempTree t;
+  t.write("d/sub/deeper/f", "x");
+  t.write("d/g", "x");
+  t.write("target/kept", "x");
+  fs::create_symlink(t / "target", t / "d/link");
+  fs::create_symlink(t / "target", t / "top-link");
+  ASSERT_EQ(mkfifo((t / "d/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(code_of([&] { remove_tree(t / "d"); }), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t / "d")));
+  EXPECT_EQ(code_of([&] { remove_tree(t / "top-link"); }), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t / "top-link")));
+  EXPECT_TRUE(fs::exists(t / "target/kept"));
+  EXPECT_EQ(code_of([&] { remove_tree(t / "none"); }), 0);
+  t.write("file", "x");
+  EXPECT_EQ(code_of([&] { remove_tree(t / "file"); }), 0);
+  EXPECT_FALSE(fs::exists(t / "file"));
+}
+
 TEST(FileOrDirectorySize, SumsFilesBelowAFolder) {
   TempTree t;
   t.write("d/ten.txt", "0123456789");
@@ -220,6 +295,15 @@ TEST(FileOrDirectorySize, SumsFilesBelowAFolder) {
   fs::create_symlink(t / "d", t / "d/sub/loop");
   EXPECT_EQ(file_or_directory_size(t / "d"), 15u + 7u);
   EXPECT_EQ(code_of([&] { file_or_directory_size(t / "none"); }), ENOENT);
+  // Pipes and sockets hold no bytes.
+  ASSERT_EQ(mkfifo((t / "d/fifo").c_str(), 0600), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (t / "d/sub/sock").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(sock);
+  EXPECT_EQ(file_or_directory_size(t / "d"), 15u + 7u);
 }
 
 TEST(TemporaryFiles, AreNewPrivateFilesRemovedWithTheirOwner) {
