@@ -37,7 +37,14 @@ ParseLimits::ParseLimits(std::size_t input_size)
   t_innermost_budget = this;
 }
 
-ParseLimits::~ParseLimits() { t_innermost_budget = outer_; }
+ParseLimits::~ParseLimits() {
+  for (ParseLimits** p = &t_innermost_budget; *p != nullptr; p = &(*p)->outer_) {
+    if (*p == this) {
+      *p = outer_;
+      break;
+    }
+  }
+}
 
 void ParseLimits::attach(xmlParserCtxtPtr context) {
   context_ = context;
