@@ -19,6 +19,7 @@
 #include "files/zip_functions.h"
 #include "text/regular_expression_functions.h"
 #include "text/storage_functions.h"
+#include "text/schema_functions.h"
 #include "text/value_list_functions.h"
 #include "text/xslt_functions.h"
 
@@ -76,8 +77,8 @@ const RegistrationRow kRegistrationTable[] = {
     // {210, VL_XMLStripNodes, 3, 3, false},
     // {211, VL_XMLParse, 1, 1, true},
     // {212, VL_SplitVLFileNodes, 1, 1, false},
-    // {213, VL_XMLValidate, 2, 2, true},
-    // {214, VL_XML_Canonical, 1, 1, true},
+    {213, VL_XMLValidate, 2, 2, true},
+    {214, VL_XML_Canonical, 1, 1, true},
     {116, VL_ExtractScriptVariables, 1, 2, false},
     {1001, VL_NumericConstants, 0, 0, true},
     {1002, VL_NumericConstants, 0, 0, true},
