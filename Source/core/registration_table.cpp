@@ -8,6 +8,7 @@
 #include "core/time_functions.h"
 #include "core/version_functions.h"
 #include "crypto/base64_functions.h"
+#include "crypto/cipher_functions.h"
 #include "crypto/digest_functions.h"
 #include "crypto/password_functions.h"
 #include "files/container_functions.h"
@@ -114,10 +115,10 @@ const RegistrationRow kRegistrationTable[] = {
     {475, VL_Stack, 1, 1, true},
     {500, VL_Encrypt_AES, 2, 2, true},
     {501, VL_Decrypt_AES, 2, 2, true},
-    // {502, VL_SignatureGenerateRSA, 2, 5, true},
-    // {503, VL_SignatureVerifyRSA, 3, 4, true},
-    // {504, VL_CipherEncrypt, 3, 6, true},
-    // {505, VL_CipherDecrypt, 3, 6, true},
+    {502, VL_SignatureGenerateRSA, 2, 5, true},
+    {503, VL_SignatureVerifyRSA, 3, 4, true},
+    {504, VL_CipherEncrypt, 3, 6, true},
+    {505, VL_CipherDecrypt, 3, 6, true},
     // {180, VL_HTTP_POST_PUT_PATCH, 2, 5, true},
     // {184, VL_HTTP_DELETE, 1, 3, true},
     // {185, VL_HTTP_POST_PUT_PATCH, 2, 4, true},

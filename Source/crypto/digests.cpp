@@ -40,12 +40,6 @@ std::vector<unsigned char> decode_input(const std::string& text, int64_t input_e
   return {text.begin(), text.end()};
 }
 
-// OpenSSL wants a real pointer even for no bytes.
-const unsigned char* bytes_of(const std::vector<unsigned char>& bytes) {
-  static const unsigned char kNoBytes = 0;
-  return bytes.empty() ? &kNoBytes : bytes.data();
-}
-
 void check(int ok) {
   if (ok != 1) throw std::runtime_error("digest failed");
 }
@@ -95,11 +89,11 @@ std::string HMAC(const std::string& message, int64_t digest_id, int64_t output_e
       OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST,
                                        const_cast<char*>(EVP_MD_get0_name(digest.get())), 0),
       OSSL_PARAM_construct_end()};
-  check(EVP_MAC_init(context.get(), bytes_of(key_bytes), key_bytes.size(), params));
+  check(EVP_MAC_init(context.get(), bytes_or_empty(key_bytes), key_bytes.size(), params));
 
   const std::vector<unsigned char> message_bytes =
       decode_input(message, input_encoding, vl_code::kHmacMessageNotDecodable);
-  check(EVP_MAC_update(context.get(), bytes_of(message_bytes), message_bytes.size()));
+  check(EVP_MAC_update(context.get(), bytes_or_empty(message_bytes), message_bytes.size()));
   unsigned char out[EVP_MAX_MD_SIZE];
   std::size_t length = 0;
   check(EVP_MAC_final(context.get(), out, &length, sizeof out));

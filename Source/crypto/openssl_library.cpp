@@ -50,3 +50,15 @@ DigestPtr fetch_digest(const std::string& name) {
 CipherPtr fetch_cipher(const std::string& name) {
   return CipherPtr(EVP_CIPHER_fetch(crypto_library(), name.c_str(), nullptr));
 }
+
+namespace {
+const unsigned char kNoBytes = 0;
+}
+
+const unsigned char* bytes_or_empty(const std::vector<unsigned char>& bytes) {
+  return bytes.empty() ? &kNoBytes : bytes.data();
+}
+
+const unsigned char* bytes_or_empty(const std::string& bytes) {
+  return bytes.empty() ? &kNoBytes : reinterpret_cast<const unsigned char*>(bytes.data());
+}

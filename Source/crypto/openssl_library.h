@@ -7,6 +7,7 @@
 #include <openssl/types.h>
 
 #include <string>
+#include <vector>
 
 #include "crypto/openssl_owners.h"
 
@@ -15,3 +16,8 @@ OSSL_LIB_CTX* crypto_library();
 // An algorithm of the plug-in's context by its OpenSSL name or alias; null when none.
 DigestPtr fetch_digest(const std::string& name);
 CipherPtr fetch_cipher(const std::string& name);
+
+// The bytes' address, or a real one for no bytes: OpenSSL misreads a null pointer with a
+// zero length in places (key derivation, HMAC keys).
+const unsigned char* bytes_or_empty(const std::vector<unsigned char>& bytes);
+const unsigned char* bytes_or_empty(const std::string& bytes);

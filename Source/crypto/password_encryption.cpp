@@ -63,12 +63,10 @@ void GenerateKeyAndInputVector(const std::string& password, std::string& key,
   unsigned char key_bytes[EVP_MAX_KEY_LENGTH];
   unsigned char iv_bytes[EVP_MAX_IV_LENGTH] = {};
   // An empty password still goes as a real pointer: the derivation misreads null.
-  static const unsigned char kNoBytes = 0;
-  const auto* data = password.empty() ? &kNoBytes
-                                      : reinterpret_cast<const unsigned char*>(password.data());
   if (password.size() > INT_MAX ||
-      EVP_BytesToKey(cipher.get(), digest.get(), nullptr, data, static_cast<int>(password.size()),
-                     kDerivationRounds, key_bytes, iv_bytes) != static_cast<int>(kPasswordKeySize))
+      EVP_BytesToKey(cipher.get(), digest.get(), nullptr, bytes_or_empty(password),
+                     static_cast<int>(password.size()), kDerivationRounds, key_bytes,
+                     iv_bytes) != static_cast<int>(kPasswordKeySize))
     throw VLPlugin_Exception(vl_code::kKeyDerivationFailed);
   key.assign(reinterpret_cast<const char*>(key_bytes), kPasswordKeySize);
   iv.assign(kIvFieldSize, 0);

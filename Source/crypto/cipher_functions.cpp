@@ -1,0 +1,87 @@
+#include "crypto/cipher_functions.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/containers.h"
+#include "core/external_call.h"
+#include "core/parameters.h"
+#include "core/results.h"
+#include "crypto/base64.h"
+#include "crypto/crypto_parameters.h"
+#include "crypto/hex.h"
+#include "crypto/named_ciphers.h"
+#include "crypto/rsa_signatures.h"
+
+namespace {
+
+// Keys pasted into host fields end their lines in carriage returns; PEM wants line feeds.
+std::string key_text(const fmx::DataVect& parameters, uint32_t i) {
+  std::string pem = ParameterAsUTF8String(parameters, i);
+  std::replace(pem.begin(), pem.end(), '\r', '\n');
+  return pem;
+}
+
+// A "FILE" container when a file name is given, else the bytes as text by `as_text`.
+void store_bytes(const std::vector<unsigned char>& bytes, const std::string& file_name,
+                 std::string (*as_text)(const std::vector<unsigned char>&), fmx::Data& result) {
+  if (file_name.empty()) {
+    SetResult(as_text(bytes), result);
+  } else {
+    SetResult(file_name, bytes, result);
+  }
+}
+
+std::string standard_base64(const std::vector<unsigned char>& bytes) {
+  return Base64_Encode(bytes);
+}
+
+using CipherStep = std::vector<unsigned char> (*)(const std::string&,
+                                                  const std::vector<unsigned char>&,
+                                                  const std::vector<unsigned char>&,
+                                                  const std::vector<unsigned char>&, bool);
+
+void run_named_cipher(CipherStep step, const fmx::DataVect& parameters, fmx::Data& result) {
+  const std::string cipher_name = ParameterAsUTF8String(parameters, 0);
+  const std::vector<unsigned char> data = HexOrContainer(parameters, 1);
+  const std::vector<unsigned char> key = HexOrContainer(parameters, 2);
+  const std::vector<unsigned char> iv = HexOrContainer(parameters, 3);
+  const bool padding = ParameterAsBoolean(parameters, 4, true);
+  store_bytes(step(cipher_name, data, key, iv, padding), ParameterAsUTF8String(parameters, 5),
+              hex_upper, result);
+}
+
+}  // namespace
+
+VL_EXTERNAL_FUNCTION(VL_SignatureGenerateRSA) {
+  return run_external([&] {
+    const std::vector<unsigned char> data = ParameterAsVectorUnsignedChar(parameters, 0);
+    const std::string key = key_text(parameters, 1);
+    const std::string passphrase = ParameterAsUTF8String(parameters, 2);
+    const std::string digest_name = ParameterAsUTF8String(parameters, 3);
+    store_bytes(SignatureGenerate_RSA(data, key, digest_name, passphrase),
+                ParameterAsUTF8String(parameters, 4), standard_base64, result);
+  });
+}
+
+VL_EXTERNAL_FUNCTION(VL_SignatureVerifyRSA) {
+  return run_external([&] {
+    const std::vector<unsigned char> data = ParameterAsVectorUnsignedChar(parameters, 0);
+    const std::string key = key_text(parameters, 1);
+    const std::vector<unsigned char> signature =
+        BinaryDataAvailable(parameters, 2) ? ParameterAsVectorUnsignedChar(parameters, 2)
+                                           : Base64_Decode(ParameterAsUTF8String(parameters, 2));
+    const bool correct =
+        SignatureVerify_RSA(data, key, signature, ParameterAsUTF8String(parameters, 3));
+    SetResult(correct ? 1.0 : 0.0, result);
+  });
+}
+
+VL_EXTERNAL_FUNCTION(VL_CipherEncrypt) {
+  return run_external([&] { run_named_cipher(CipherEncrypt, parameters, result); });
+}
+
+VL_EXTERNAL_FUNCTION(VL_CipherDecrypt) {
+  return run_external([&] { run_named_cipher(CipherDecrypt, parameters, result); });
+}

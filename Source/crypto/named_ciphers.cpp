@@ -1,0 +1,83 @@
+#include "crypto/named_ciphers.h"
+
+#include <openssl/evp.h>
+
+#include <climits>
+#include <cstddef>
+#include <new>
+
+#include "core/errors.h"
+#include "crypto/openssl_library.h"
+
+namespace {
+
+constexpr std::size_t kMaxInput = 2147483616;  // 2^31 - 32: update and final stay in an int
+constexpr std::size_t kOutputSlack = 32;
+
+struct Codes {
+  int setup, update, final;
+};
+constexpr Codes kEncrypt{vl_code::kEncryptSetup, vl_code::kEncryptUpdate, vl_code::kEncryptFinal};
+constexpr Codes kDecrypt{vl_code::kDecryptSetup, vl_code::kDecryptUpdate, vl_code::kDecryptFinal};
+
+// The checks run in this order; callers rely on the codes it gives.
+std::vector<unsigned char> run_cipher(const std::string& cipher_name,
+                                      const std::vector<unsigned char>& data,
+                                      const std::vector<unsigned char>& key,
+                                      const std::vector<unsigned char>& iv, bool padding,
+                                      int encrypt, const Codes& codes) {
+  const CipherPtr cipher = cipher_algorithm_by_name(cipher_name);
+  const int iv_length = EVP_CIPHER_get_iv_length(cipher.get());
+  if (iv_length > 0 && iv.size() != static_cast<std::size_t>(iv_length))
+    throw VLPlugin_Exception(vl_code::kWrongIvLength);
+
+  const CipherContextPtr context(EVP_CIPHER_CTX_new());
+  if (context == nullptr) throw std::bad_alloc();
+  if (EVP_CipherInit_ex2(context.get(), cipher.get(), nullptr, nullptr, encrypt, nullptr) != 1)
+    throw VLPlugin_Exception(codes.setup);
+  EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0);
+  if (EVP_CIPHER_get_key_length(cipher.get()) > 0) {
+    if (key.empty() || key.size() > INT_MAX ||
+        EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1)
+      throw VLPlugin_Exception(vl_code::kKeyLengthRefused);
+  }
+  // A cipher without an IV (ECB) takes whatever IV was given and never reads it.
+  if (EVP_CipherInit_ex2(context.get(), nullptr, key.empty() ? nullptr : key.data(),
+                         iv_length > 0 ? iv.data() : nullptr, encrypt, nullptr) != 1)
+    throw VLPlugin_Exception(codes.setup);
+
+  if (data.size() >= kMaxInput) throw VLPlugin_Exception(vl_code::kCipherInputTooLong);
+  std::vector<unsigned char> out(data.size() + kOutputSlack);
+  int written = 0;
+  if (EVP_CipherUpdate(context.get(), out.data(), &written, bytes_or_empty(data),
+                       static_cast<int>(data.size())) != 1)
+    throw VLPlugin_Exception(codes.update);
+  int tail = 0;
+  if (EVP_CipherFinal_ex(context.get(), out.data() + written, &tail) != 1)
+    throw VLPlugin_Exception(codes.final);
+  out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(tail));
+  return out;
+}
+
+}  // namespace
+
+CipherPtr cipher_algorithm_by_name(const std::string& name) {
+  CipherPtr cipher = fetch_cipher(name.empty() ? "AES-256-CFB" : name);
+  if (cipher == nullptr || (EVP_CIPHER_get_flags(cipher.get()) & EVP_CIPH_FLAG_AEAD_CIPHER) != 0)
+    throw VLPlugin_Exception(vl_code::kUnknownCipher);
+  return cipher;
+}
+
+std::vector<unsigned char> CipherEncrypt(const std::string& cipher_name,
+                                         const std::vector<unsigned char>& data,
+                                         const std::vector<unsigned char>& key,
+                                         const std::vector<unsigned char>& iv, bool padding) {
+  return run_cipher(cipher_name, data, key, iv, padding, 1, kEncrypt);
+}
+
+std::vector<unsigned char> CipherDecrypt(const std::string& cipher_name,
+                                         const std::vector<unsigned char>& data,
+                                         const std::vector<unsigned char>& key,
+                                         const std::vector<unsigned char>& iv, bool padding) {
+  return run_cipher(cipher_name, data, key, iv, padding, 0, kDecrypt);
+}
