@@ -1,19 +1,17 @@
-// VL_Gzip and VL_UnGzip of a 100 MB container beside `gzip -9` and `zcat` of the same file,
-// in one run. The external functions are called directly on prebuilt host values, as the
-// host calls them; the tools read the file from the page cache and write to /dev/null.
+// VL_Gzip and VL_UnGzip of a 100 MB file on disk as a user calls them, beside `gzip -9 -c
+// file > out` and `zcat file.gz > out`: "velmora" evaluates VL_Gzip ( VL_FileImport ( path ) )
+// in process (import, compress or inflate, the result container held by the host);
+// "_vlhost" runs vlhost writing the result's bytes to a file with --out.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "files/container_functions.h"
-#include "fmx/fmx.h"
+#include "host_call.h"
 #include "ratio_report.h"
-#include "support/plugin_call.h"
-#include "vlhost/value.h"
+#include "vlhost/evaluator.h"
 
 namespace {
 
@@ -39,11 +37,6 @@ std::string sample(std::size_t size) {
   return s;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct Files {
   Files() : plain(sample(kSize)), gz("") {
     std::system(("gzip -9 -c '" + plain.path() + "' > '" + gz.path() + "'").c_str());
@@ -56,56 +49,37 @@ Files& files() {
   return f;
 }
 
-// Calls the function once per iteration on one container argument.
-void call_on_container(benchmark::State& state, fmx_ExtPluginType function, int16_t number,
-                       const std::string& name, const std::string& bytes) {
-  static vltest::PluginSession session;
-  vlhost::Value value = vlhost::Value::container({{"FNAM", name}, {"FILE", bytes}});
-  fmx::DataVectUniquePtr args;
-  args->PushBack(value.data());
-  fmx::ExprEnvUniquePtr env;
+void evaluate(benchmark::State& state, const std::string& calculation) {
   for (auto _ : state) {
-    fmx::DataUniquePtr result;
-    if (function(number, *env, *args, *result) != 0) state.SkipWithError("call failed");
-    benchmark::DoNotOptimize(result->GetBinaryData().GetTotalSize());
+    auto e = vlhost::evaluate(calculation);
+    if (e.code != 0) {
+      state.SkipWithError("the calculation failed");
+      break;
+    }
+    benchmark::DoNotOptimize(e);
   }
 }
 
-void gzip_velmora(benchmark::State& state) {
-  call_on_container(state, VL_Gzip, 260, "plain", read_file(files().plain.path()));
-}
-void gzip_tool(benchmark::State& state) {
-  bench_ratio::run_reference(state, "gzip -9 -c '" + files().plain.path() + "' > /dev/null");
-}
-void ungzip_velmora(benchmark::State& state) {
-  call_on_container(state, VL_UnGzip, 261, "plain.gz", read_file(files().gz.path()));
-}
-void ungzip_tool(benchmark::State& state) {
-  bench_ratio::run_reference(state, "zcat '" + files().gz.path() + "' > /dev/null");
+void add_group(const std::string& group, const std::string& function, const std::string& path,
+               const std::string& tool_name, const std::string& tool) {
+  const std::string calculation = function + " ( VL_FileImport ( \"" + path + "\" ) )";
+  bench_call::add(group + "/velmora", [calculation](auto& s) { evaluate(s, calculation); });
+  bench_call::add(group + "/" + tool_name, [tool](auto& s) { bench_ratio::run_reference(s, tool); });
+  const std::string process = std::string(VL_BUILD_DIR) + "/bin/vlhost --out " +
+                              bench_ratio::output_path() + " '" + calculation + "' > /dev/null";
+  bench_call::add(group + "_vlhost/velmora", [process](auto& s) { bench_ratio::run_reference(s, process); });
+  bench_call::add(group + "_vlhost/" + tool_name, [tool](auto& s) { bench_ratio::run_reference(s, tool); });
 }
 
 }  // namespace
 
 // Goals: VL_Gzip within 1.1x of gzip -9, VL_UnGzip within 1.3x of zcat.
-BENCHMARK(gzip_velmora)
-    ->Name("Gzip_100MB/velmora")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(gzip_tool)
-    ->Name("Gzip_100MB/gzip_-9")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(ungzip_velmora)
-    ->Name("UnGzip_100MB/velmora")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK(ungzip_tool)
-    ->Name("UnGzip_100MB/zcat")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-
-int main(int argc, char** argv) { return bench_ratio::run(argc, argv); }
+int main(int argc, char** argv) {
+  bench_call::start_session();
+  const auto& f = files();
+  add_group("Gzip_100MB", "VL_Gzip", f.plain.path(), "gzip-9",
+            "gzip -9 -c '" + f.plain.path() + "' > " + bench_ratio::output_path());
+  add_group("UnGzip_100MB", "VL_UnGzip", f.gz.path(), "zcat",
+            "zcat '" + f.gz.path() + "' > " + bench_ratio::output_path());
+  return bench_ratio::run(argc, argv);
+}

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,14 @@ class HostCall {
   fmx::DataVectUniquePtr args_;
   fmx::ExprEnvUniquePtr env_;
 };
+
+// A large case: a few timed runs in milliseconds of wall time (tools run in processes).
+inline void add(const std::string& name, std::function<void(benchmark::State&)> body) {
+  benchmark::RegisterBenchmark(name.c_str(), std::move(body))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+}
 
 // The plug-in's session for the whole benchmark program.
 inline void start_session() { static vltest::PluginSession session; }

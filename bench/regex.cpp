@@ -51,13 +51,6 @@ const Inputs& inputs() {
   return data;
 }
 
-void add(const std::string& name, std::function<void(benchmark::State&)> body) {
-  benchmark::RegisterBenchmark(name.c_str(), std::move(body))
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
-}
-
 // One side-by-side group: in process, through vlhost, and the tool's command line.
 void add_group(const std::string& group, const std::string& expression,
                const std::string& options, const char* replacement,
@@ -73,11 +66,11 @@ void add_group(const std::string& group, const std::string& expression,
   }
   calculation += " )";
   auto call = std::make_shared<bench_call::HostCall>(VL_RegularExpression, 240, std::move(args));
-  add(group + "/velmora", [call](auto& s) { call->time(s); });
-  add(group + "/" + tool_name, [tool](auto& s) { bench_ratio::run_reference(s, tool); });
+  bench_call::add(group + "/velmora", [call](auto& s) { call->time(s); });
+  bench_call::add(group + "/" + tool_name, [tool](auto& s) { bench_ratio::run_reference(s, tool); });
   const std::string process = bench_call::vlhost(calculation);
-  add(group + "_vlhost/velmora", [process](auto& s) { bench_ratio::run_reference(s, process); });
-  add(group + "_vlhost/" + tool_name, [tool](auto& s) { bench_ratio::run_reference(s, tool); });
+  bench_call::add(group + "_vlhost/velmora", [process](auto& s) { bench_ratio::run_reference(s, process); });
+  bench_call::add(group + "_vlhost/" + tool_name, [tool](auto& s) { bench_ratio::run_reference(s, tool); });
 }
 
 // grep answers 1 when nothing matched; only a status above 1 is a failure.

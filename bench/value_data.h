@@ -22,14 +22,20 @@ inline std::vector<std::string> value_pool(std::size_t distinct, unsigned seed) 
   return pool;
 }
 
-// count values drawn from the pool, joined with separator.
+// count values joined with separator: the first `in_order` values of the pool as they are,
+// then values drawn from the pool at random.
 inline std::string values_text(const std::vector<std::string>& pool, std::size_t count,
-                               unsigned seed, char separator) {
+                               unsigned seed, char separator, std::size_t in_order = 0) {
   std::mt19937 random(seed);
+  std::vector<const std::string*> picked;
+  picked.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    picked.push_back(i < in_order ? &pool[i] : &pool[random() % pool.size()]);
+  if (in_order) std::shuffle(picked.begin(), picked.end(), random);
   std::string text;
   for (std::size_t i = 0; i < count; ++i) {
     if (i) text += separator;
-    text += pool[random() % pool.size()];
+    text += *picked[i];
   }
   return text;
 }

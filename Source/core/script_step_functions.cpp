@@ -10,7 +10,7 @@
 #include "core/results.h"
 #include "core/script_step_text.h"
 #include "core/script_variables.h"
-#include "core/value_list.h"
+#include "core/value_list_keys.h"
 
 thread_local std::map<int16_t, std::string> g_script_steps;
 
@@ -86,11 +86,24 @@ VL_EXTERNAL_FUNCTION(VL_ExtractScriptVariables) {
   return run_external([&] {
     const std::wstring text = ParameterAsWideString(parameters, 0);
     const std::wstring starters = ParameterAsWideString(parameters, 1, L"$");
-    // Every name found, repeats included; unique() keeps each first appearance.
-    VLWideList found;
-    found.case_sensitive = true;
-    scan_script_variables(text, starters,
-                          [&](std::wstring_view name) { found.values.emplace_back(name); });
-    SetResult(found.unique(), result);
+    // Every name found, repeats included, as views of the text; then each first appearance
+    // kept, the key table sized once for all names (they rarely repeat in a calculation).
+    std::vector<std::wstring_view> found;
+    scan_script_variables(text, starters, [&](std::wstring_view name) { found.push_back(name); });
+    vl_keys::KeyTable<wchar_t> seen(/*case_sensitive=*/true, found.size());
+    std::vector<std::wstring_view> kept;
+    std::size_t length = 0;
+    vl_keys::for_each_hashed(seen, found, [&](std::wstring_view name, std::uint64_t h) {
+      if (!seen.insert(name, h).second) return;
+      kept.push_back(name);
+      length += name.size() + 1;
+    });
+    std::wstring joined;
+    joined.reserve(length);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (i) joined += L'\r';
+      joined += kept[i];
+    }
+    SetResult(joined, result);
   });
 }

@@ -73,9 +73,11 @@ class VLValueList {
     return keys.insert(std::move(value)).second;
   }
 
-  // The values without repeats, first spelling kept, joined with "\r".
-  S unique() const {
-    key_table seen(case_sensitive);
+  // The values without repeats, first spelling kept, joined with "\r". A caller that
+  // expects few repeats gives the count of distinct values it expects, so that the key
+  // table is sized once.
+  S unique(std::size_t expected_keys = 0) const {
+    key_table seen(case_sensitive, expected_keys);
     std::vector<const S*> kept;
     vl_keys::for_each_hashed(seen, values, [&](const S& v, std::uint64_t h) {
       if (seen.insert(v, h).second) kept.push_back(&v);

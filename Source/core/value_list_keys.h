@@ -2,6 +2,8 @@
 // hashing and equality fold on the fly, so case-insensitive lookups need no folded copies.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +86,12 @@ class KeyTable {
   using key_ref = std::size_t;  // a key's place in the arena
 
   explicit KeyTable(bool case_sensitive) : case_sensitive_(case_sensitive), slots_(1024, 0) {}
+  // Sized for up to expected_keys keys without growing, for callers that know the count.
+  KeyTable(bool case_sensitive, std::size_t expected_keys)
+      : case_sensitive_(case_sensitive),
+        slots_(std::max<std::size_t>(1024, std::bit_ceil(2 * expected_keys)), 0) {
+    arena_.reserve(expected_keys * (kHeaderWords + 2));  // keys of up to 16 bytes
+  }
 
   std::uint64_t hash(view key) const noexcept { return hash_key(key, case_sensitive_); }
 
