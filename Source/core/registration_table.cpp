@@ -22,6 +22,7 @@
 #include "text/storage_functions.h"
 #include "text/schema_functions.h"
 #include "text/value_list_functions.h"
+#include "text/xml_file_functions.h"
 #include "text/xslt_functions.h"
 
 namespace {
@@ -61,7 +62,7 @@ const RegistrationRow kRegistrationTable[] = {
     {110, VL_FileReadText, 1, 4, true},
     {111, VL_FileWriteText, 2, 3, true},
     {140, VL_WriteTextFileToContainer_Deprecated, 2, 3, false},
-    // {117, VL_StripInvalidUTF16CharactersFromXMLFile, 1, 2, false},
+    {117, VL_StripInvalidUTF16CharactersFromXMLFile, 1, 2, false},
     {176, VL_ExportFieldContents, 1, 2, true},
     {177, VL_FileImport, 1, 2, true},
     {178, VL_FilePatternCount, 2, 2, true},
@@ -75,9 +76,9 @@ const RegistrationRow kRegistrationTable[] = {
     {200, VL_XSLTApply, 2, 2, true},
     {201, VL_XPath, 2, 4, true},
     {202, VL_XPath, 2, 3, true},
-    // {210, VL_XMLStripNodes, 3, 3, false},
-    // {211, VL_XMLParse, 1, 1, true},
-    // {212, VL_SplitVLFileNodes, 1, 1, false},
+    {210, VL_XMLStripNodes, 3, 3, false},
+    {211, VL_XMLParse, 1, 1, true},
+    {212, VL_SplitVLFileNodes, 1, 1, false},
     {213, VL_XMLValidate, 2, 2, true},
     {214, VL_XML_Canonical, 1, 1, true},
     {116, VL_ExtractScriptVariables, 1, 2, false},

@@ -158,7 +158,9 @@ int VLXMLTextReader::move_to_attribute(int number) {
 
 std::string VLXMLTextReader::get_attribute(const std::string& name) {
   XMLString value(xmlTextReaderGetAttribute(reader_, BAD_CAST name.c_str()));
-  if (value == nullptr) raise_last_error(vl_xml::kNotThere);
+  // A missing attribute is no library failure: an earlier, unrelated message recorded on
+  // the thread must not turn it into one.
+  if (value == nullptr) throw VLXMLReaderInterface_Exception(vl_xml::kNotThere);
   return XMLStringText(value.get());
 }
 
