@@ -1,7 +1,23 @@
 #include "core/plugin.h"
 
 #include "core/entry_point.h"
+#include "core/not_implemented.h"
 #include "core/plugin_strings.h"
+
+namespace {
+
+// A number served by VL_NotImplemented says so in the host's function list, so that a user
+// learns it there rather than by calling it.
+void MarkUnavailable(fmx::Text& description) {
+  fmx::TextUniquePtr said;
+  said->Assign("not available");
+  if (description.FindIgnoringCase(*said, 0) != fmx::kSizeEnd) return;
+  fmx::TextUniquePtr note;
+  note->Assign(" Not available on this host: it answers error 3.");
+  description.AppendText(*note);
+}
+
+}  // namespace
 
 VLFileMakerPlugin::VLFileMakerPlugin(const fmx::QuadChar& id) : id_(id) {}
 
@@ -41,6 +57,7 @@ fmx::errcode VLFileMakerPlugin::RegisterPluginFunction(uint32_t flags, int16_t n
   } else {
     fmx::TextUniquePtr description;
     Do_GetString(number, *description, kStringDescription);
+    if (function == VL_NotImplemented) MarkUnavailable(*description);
     answer = fmx::ExprEnv::RegisterExternalFunctionEx(*id_, number, *name, *prototype,
                                                       *description, min_args, max_args, flags,
                                                       function);

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace vlhost::cli {
@@ -18,11 +20,63 @@ int to_int(const std::string& option, const std::string& value) {
   return n;
 }
 
+// A function name alone, as --list takes it: anything else after --list is an expression.
+bool is_bare_name(const std::string& s) {
+  return !s.empty() && s[0] != '-' && std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '.';
+  });
+}
+
 }  // namespace
 
 std::string usage() {
   return "usage: vlhost [--plugin PATH] [--interface N] [--app-type N] [--db FILE]\n"
-         "              [--out FILE] [--raw] [--list] [--script NAME=CALC] [EXPR ...]\n";
+         "              [--out FILE] [--raw] [--list [NAME]] [--script NAME=CALC]\n"
+         "              [--help | -h] [--version] [EXPR ...]\n";
+}
+
+std::string help() {
+  return usage() +
+         "\n"
+         "Loads the plug-in, sends it init, evaluates each EXPR in turn (a calculation in the\n"
+         "host's language, e.g. 'VL_FileExists ( \"/tmp\" )'), prints each result on a line of\n"
+         "its own and sends shutdown. With no EXPR it reads one expression per line from\n"
+         "standard input (blank lines are skipped).\n"
+         "\n"
+         "  --plugin PATH       the plug-in to load (default: ../lib/libvelmora.so beside vlhost)\n"
+         "  --interface N       the interface version sent at init (default 57); below 57 the\n"
+         "                      script-step functions are not available, below 56 functions\n"
+         "                      are registered without descriptions\n"
+         "  --app-type N        the application type sent at init (default 1, desktop;\n"
+         "                      3, 4 and 7 are server types)\n"
+         "  --db FILE           the SQLite database of the current file (default: in memory);\n"
+         "                      Get ( FileName ) is then FILE's name without its extension\n"
+         "  --out FILE          write the bytes of the container result's main stream to FILE;\n"
+         "                      the result must be a container, and only one result may be\n"
+         "  --raw               print carriage returns inside text results as they are\n"
+         "                      (by default they are printed as line feeds)\n"
+         "  --list [NAME]       list the registered functions, or only NAME: number, name,\n"
+         "                      prototype, argument range, shown or hidden, description\n"
+         "  --script NAME=CALC  make the script NAME known: starting it evaluates CALC with the\n"
+         "                      script parameter as Get ( ScriptParameter ); its result or error\n"
+         "                      is shown on standard error; may be given more than once\n"
+         "  --help, -h          print this help\n"
+         "  --version           print the host's and the plug-in's versions\n"
+         "\n"
+         "A text or number result prints as it is; a container prints as\n"
+         "\"container: NAME TYPE BYTES\" (and WxH for a picture). A failed call prints\n"
+         "\"error: N (meaning)\" on standard error, N being the plug-in's last error, and the\n"
+         "next EXPR is evaluated.\n"
+         "\n"
+         "Exit status:\n"
+         "  0  every expression succeeded\n"
+         "  1  a call failed (see its \"error:\" line), or the plug-in cannot be loaded\n"
+         "  2  usage: an unknown option, a syntax error or unknown function (evaluation stops\n"
+         "     there), a --script body that does not parse (nothing runs), --out with a result\n"
+         "     that is not a container or with a second container result, --list of an\n"
+         "     unknown NAME\n"
+         "\n"
+         "docs/host.md describes the host and its calculations; docs/errors.md lists the codes.\n";
 }
 
 Options parse_options(int argc, char** argv) {
@@ -47,6 +101,11 @@ Options parse_options(int argc, char** argv) {
       o.raw = true;
     } else if (arg == "--list") {
       o.list = true;
+      if (i + 1 < argc && is_bare_name(argv[i + 1])) o.list_name = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--script") {
       const std::string s = value();
       const auto eq = s.find('=');

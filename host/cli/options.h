@@ -1,7 +1,6 @@
 // The command line of vlhost.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,12 +15,18 @@ struct Options {
   std::string out;
   bool raw = false;
   bool list = false;
+  std::string list_name;  // --list NAME: that function alone
+  bool help = false;
+  bool version = false;
   std::vector<std::pair<std::string, std::string>> scripts;  // name, calculation
   std::vector<std::string> expressions;
 };
 
 // Throws std::invalid_argument with a message for the user.
 Options parse_options(int argc, char** argv);
+// The synopsis line, printed after a usage error.
 std::string usage();
+// The whole help: synopsis, every option, standard input, the exit codes.
+std::string help();
 
 }  // namespace vlhost::cli

@@ -23,8 +23,10 @@ const StreamBytes* main_stream(const std::vector<StreamBytes>& streams) {
   return nullptr;
 }
 
-void print_result(std::ostream& os, const Value& value, bool raw, const std::string& out_file) {
-  if (value.native_type() != kContainerType) {
+bool is_container(const Value& value) { return value.native_type() == kContainerType; }
+
+void print_result(std::ostream& os, const Value& value, bool raw) {
+  if (!is_container(value)) {
     std::string text = value.text();
     if (!raw) std::replace(text.begin(), text.end(), '\r', '\n');
     os << text << '\n';
@@ -40,11 +42,16 @@ void print_result(std::ostream& os, const Value& value, bool raw, const std::str
        << static_cast<int16_t>((u(2) << 8) | u(3));
   }
   os << '\n';
-  if (!out_file.empty() && main) {
-    std::ofstream f(out_file, std::ios::binary | std::ios::trunc);
-    f.write(main->bytes.data(), static_cast<std::streamsize>(main->bytes.size()));
-    if (!f) throw std::runtime_error("cannot write " + out_file);
-  }
+}
+
+bool write_main_stream(const Value& value, const std::string& file) {
+  const auto streams = value.streams();
+  const StreamBytes* main = main_stream(streams);
+  if (!main) return false;
+  std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  f.write(main->bytes.data(), static_cast<std::streamsize>(main->bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + file);
+  return true;
 }
 
 }  // namespace vlhost::cli

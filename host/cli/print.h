@@ -11,8 +11,11 @@ namespace vlhost::cli {
 // The stream that holds a container's content: the first that is no attribute ("FNAM",
 // "SIZE", "DPI_") or "FORK" stream; null when there is none.
 const StreamBytes* main_stream(const std::vector<StreamBytes>& streams);
-// Prints one result line; a container's main stream goes to `out_file` when given.
-// Throws std::runtime_error when the file cannot be written.
-void print_result(std::ostream& os, const Value& value, bool raw, const std::string& out_file);
+bool is_container(const Value& value);
+// Prints one result line.
+void print_result(std::ostream& os, const Value& value, bool raw);
+// Writes a container's main stream to `file`; false when it has none. Throws
+// std::runtime_error when the file cannot be written.
+bool write_main_stream(const Value& value, const std::string& file);
 
 }  // namespace vlhost::cli

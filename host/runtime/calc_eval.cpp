@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "calc_functions.h"
 #include "data.h"
 #include "invoke.h"
 #include "text_encoding.h"
@@ -10,18 +11,6 @@
 
 namespace vlhost::rt {
 namespace {
-
-DataObj text_value(std::u16string s) {
-  DataObj d;
-  set_text(d, std::move(s));
-  return d;
-}
-
-DataObj number_value(Number n) {
-  DataObj d;
-  set_number(d, std::move(n));
-  return d;
-}
 
 DataObj truth(bool b) { return number_value(computed(b ? 1 : 0)); }
 
@@ -60,9 +49,9 @@ DataObj arithmetic(char16_t op, const DataObj& a, const DataObj& b) {
   return number_value(computed(r));
 }
 
-DataObj binary(const Node& n, const EvalContext& context) {
-  const DataObj a = evaluate_node(*n.children[0], context);
-  const DataObj b = evaluate_node(*n.children[1], context);
+DataObj binary(const Node& n, const EvalContext& context, Slots& slots) {
+  const DataObj a = evaluate_node(*n.children[0], context, slots);
+  const DataObj b = evaluate_node(*n.children[1], context, slots);
   const std::u16string& op = n.text;
   if (op == u"&") return text_value(text_of(a) + text_of(b));
   if (op == u"+" || op == u"-" || op == u"*" || op == u"/") return arithmetic(op[0], a, b);
@@ -78,10 +67,10 @@ DataObj binary(const Node& n, const EvalContext& context) {
   return truth(c >= 0);  // ">="
 }
 
-DataObj call(const Node& n, const EvalContext& context) {
+DataObj call(const Node& n, const EvalContext& context, Slots& slots) {
   DataVectObj args;
   args.items.reserve(n.children.size());
-  for (const auto& c : n.children) args.items.push_back(evaluate_node(*c, context));
+  for (const auto& c : n.children) args.items.push_back(evaluate_node(*c, context, slots));
   DataObj result;
   fmx::errcode code;
   try {
@@ -102,17 +91,50 @@ DataObj get(const Node& n, const EvalContext& context) {
   return truth(allow_abort());  // allowabortstate
 }
 
+// If, Case and Let evaluate only what they need; the other host functions take every
+// argument evaluated.
+DataObj host_call(const Node& n, const EvalContext& context, Slots& slots) {
+  const auto& c = n.children;
+  switch (n.host_function->id) {
+    case HostFunction::kIf:
+      if (boolean_of(evaluate_node(*c[0], context, slots))) return evaluate_node(*c[1], context, slots);
+      return c.size() > 2 ? evaluate_node(*c[2], context, slots) : text_value({});
+    case HostFunction::kCase:
+      for (std::size_t i = 0; i + 1 < c.size(); i += 2)
+        if (boolean_of(evaluate_node(*c[i], context, slots)))
+          return evaluate_node(*c[i + 1], context, slots);
+      return c.size() % 2 ? evaluate_node(*c.back(), context, slots) : text_value({});
+    default: {
+      std::vector<DataObj> args;
+      args.reserve(c.size());
+      for (const auto& a : c) args.push_back(evaluate_node(*a, context, slots));
+      return call_host_function(n.host_function->id, args);
+    }
+  }
+}
+
+DataObj let(const Node& n, const EvalContext& context, Slots& slots) {
+  for (std::size_t i = 0; i < n.slots.size(); ++i) {
+    DataObj value = evaluate_node(*n.children[i], context, slots);
+    slots.at(static_cast<std::size_t>(n.slots[i])) = std::move(value);
+  }
+  return evaluate_node(*n.children.back(), context, slots);
+}
+
 }  // namespace
 
-DataObj evaluate_node(const Node& n, const EvalContext& context) {
+DataObj evaluate_node(const Node& n, const EvalContext& context, Slots& slots) {
   switch (n.kind) {
     case NodeKind::kText: return text_value(n.text);
     case NodeKind::kNumber: return number_value(number_from_text(n.text));
-    case NodeKind::kNegate: return negate(evaluate_node(*n.children[0], context));
-    case NodeKind::kNot: return truth(!boolean_of(evaluate_node(*n.children[0], context)));
-    case NodeKind::kBinary: return binary(n, context);
-    case NodeKind::kCall: return call(n, context);
+    case NodeKind::kNegate: return negate(evaluate_node(*n.children[0], context, slots));
+    case NodeKind::kNot: return truth(!boolean_of(evaluate_node(*n.children[0], context, slots)));
+    case NodeKind::kBinary: return binary(n, context, slots);
+    case NodeKind::kCall: return call(n, context, slots);
     case NodeKind::kGet: return get(n, context);
+    case NodeKind::kHostCall: return host_call(n, context, slots);
+    case NodeKind::kLet: return let(n, context, slots);
+    case NodeKind::kVariable: return slots.at(static_cast<std::size_t>(n.slot));
   }
   return {};
 }

@@ -13,7 +13,10 @@ struct CallFailed {
   std::string function;
 };
 
+// The values of a calculation's Let variables, by slot.
+using Slots = std::vector<DataObj>;
+
 // Throws CallFailed.
-DataObj evaluate_node(const Node& node, const EvalContext& context);
+DataObj evaluate_node(const Node& node, const EvalContext& context, Slots& slots);
 
 }  // namespace vlhost::rt

@@ -64,6 +64,8 @@ class Lexer {
     switch (c) {
       case '(': return {Tok::kOpen, u"(", start + 1};
       case ')': return {Tok::kClose, u")", start + 1};
+      case '[': return {Tok::kOpenBracket, u"[", start + 1};
+      case ']': return {Tok::kCloseBracket, u"]", start + 1};
       case ';': return {Tok::kSemicolon, u";", start + 1};
       case '&': case '+': case '-': case '*': case '/': case '=':
         return {Tok::kOperator, std::u16string(1, c), start + 1};

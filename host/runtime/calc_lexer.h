@@ -8,7 +8,9 @@
 
 namespace vlhost::rt {
 
-enum class Tok { kNumber, kText, kName, kOperator, kOpen, kClose, kSemicolon, kEnd };
+enum class Tok {
+  kNumber, kText, kName, kOperator, kOpen, kClose, kOpenBracket, kCloseBracket, kSemicolon, kEnd
+};
 
 struct Token {
   Tok kind;

@@ -20,10 +20,10 @@ class Parser {
  public:
   explicit Parser(const std::vector<Token>& t) : t_(t) {}
 
-  std::unique_ptr<Node> run() {
+  ParsedCalculation run() {
     auto n = expression();
     if (peek().kind != Tok::kEnd) fail(peek(), "operator expected");
-    return n;
+    return {std::move(n), slot_count_};
   }
 
  private:
@@ -153,31 +153,116 @@ class Parser {
 
   std::unique_ptr<Node> name() {
     const Token& t = take();
-    if (lower(t.text) == u"get" && peek().kind == Tok::kOpen) return get(t);
+    const std::u16string key = lower(t.text);
+    if (peek().kind != Tok::kOpen) {
+      for (auto v = scope_.rbegin(); v != scope_.rend(); ++v) {
+        if (v->first != key) continue;
+        auto n = make(NodeKind::kVariable, key, t.position);
+        n->slot = v->second;
+        return n;
+      }
+    }
+    if (key == u"get" && peek().kind == Tok::kOpen) return get(t);
+    if (const HostFunctionInfo* host = find_host_function(key)) return host_call(t, *host);
     auto function = find_function(t.text);
     if (!function) fail(t, "unknown function " + utf16_to_utf8(t.text), calc_code::kUnknownFunction, true);
     std::vector<std::unique_ptr<Node>> args;
-    if (peek().kind == Tok::kOpen) {
-      take();
-      if (++nesting_ > kMaxNodeDepth) fail(t, "calculation nested too deeply", calc_code::kTooDeep);
-      if (peek().kind != Tok::kClose) {
-        args.push_back(expression());
-        while (peek().kind == Tok::kSemicolon) {
-          take();
-          args.push_back(expression());
-        }
-      }
-      --nesting_;
-      if (peek().kind != Tok::kClose) fail(peek(), "\";\" or \")\" expected");
-      take();
-    }
-    const auto count = static_cast<long>(args.size());
-    if (count < function->min_args)
-      fail(t, "too few arguments for " + function->name, calc_code::kTooFewArguments);
-    if (function->max_args >= 0 && count > function->max_args)
-      fail(t, "too many arguments for " + function->name, calc_code::kTooManyArguments);
+    if (peek().kind == Tok::kOpen) args = arguments(t);
+    check_count(t, static_cast<long>(args.size()), function->min_args, function->max_args,
+                function->name);
     auto n = make(NodeKind::kCall, t.text, t.position, std::move(args));
     n->function = std::move(function);
+    return n;
+  }
+
+  // "( a ; b … )" after a function name; `pairs` lets an argument be "[ x ; y ]", which
+  // gives two arguments (Substitute's search and replacement).
+  std::vector<std::unique_ptr<Node>> arguments(const Token& name, bool pairs = false) {
+    std::vector<std::unique_ptr<Node>> args;
+    take();  // (
+    if (++nesting_ > kMaxNodeDepth) fail(name, "calculation nested too deeply", calc_code::kTooDeep);
+    if (peek().kind != Tok::kClose) {
+      argument(args, pairs && !args.empty());
+      while (peek().kind == Tok::kSemicolon) {
+        take();
+        argument(args, pairs);
+      }
+    }
+    --nesting_;
+    if (peek().kind != Tok::kClose) fail(peek(), "\";\" or \")\" expected");
+    take();
+    return args;
+  }
+
+  void argument(std::vector<std::unique_ptr<Node>>& args, bool pair_allowed) {
+    if (!pair_allowed || peek().kind != Tok::kOpenBracket) {
+      args.push_back(expression());
+      return;
+    }
+    take();  // [
+    args.push_back(expression());
+    if (peek().kind != Tok::kSemicolon) fail(peek(), "\";\" expected");
+    take();
+    args.push_back(expression());
+    if (peek().kind != Tok::kCloseBracket) fail(peek(), "\"]\" expected");
+    take();
+  }
+
+  void check_count(const Token& name, long count, long min, long max, const std::string& what) {
+    if (count < min) fail(name, "too few arguments for " + what, calc_code::kTooFewArguments);
+    if (max >= 0 && count > max)
+      fail(name, "too many arguments for " + what, calc_code::kTooManyArguments);
+  }
+
+  std::unique_ptr<Node> host_call(const Token& t, const HostFunctionInfo& f) {
+    if (peek().kind != Tok::kOpen) fail(peek(), "\"(\" expected");
+    if (f.id == HostFunction::kLet) return let(t);
+    const bool substitute = f.id == HostFunction::kSubstitute;
+    auto args = arguments(t, substitute);
+    const std::string name = utf16_to_utf8(t.text);
+    check_count(t, static_cast<long>(args.size()), f.min_args, f.max_args, name);
+    // Substitute ( text ; search ; replacement ) or Substitute ( text ; [ s ; r ] … ).
+    if (substitute && args.size() % 2 == 0)
+      fail(t, "too many arguments for " + name, calc_code::kTooManyArguments);
+    auto n = make(NodeKind::kHostCall, t.text, t.position, std::move(args));
+    n->host_function = &f;
+    return n;
+  }
+
+  // Let ( name = value ; calculation ) or Let ( [ name = value ; … ] ; calculation ): each
+  // variable is seen by the values after it and by the calculation.
+  std::unique_ptr<Node> let(const Token& t) {
+    take();  // (
+    if (++nesting_ > kMaxNodeDepth) fail(t, "calculation nested too deeply", calc_code::kTooDeep);
+    const std::size_t outer_scope = scope_.size();
+    std::vector<std::unique_ptr<Node>> children;
+    std::vector<int> slots;
+    const bool list = peek().kind == Tok::kOpenBracket;
+    if (list) take();
+    do {
+      if (!children.empty()) take();  // ;
+      const Token& variable = peek();
+      if (variable.kind != Tok::kName) fail(variable, "variable name expected");
+      take();
+      if (!is_op(u"=")) fail(peek(), "\"=\" expected");
+      take();
+      children.push_back(expression());
+      slots.push_back(slot_count_++);
+      scope_.emplace_back(lower(variable.text), slots.back());
+    } while (list && peek().kind == Tok::kSemicolon);
+    if (list) {
+      if (peek().kind != Tok::kCloseBracket) fail(peek(), "\"]\" expected");
+      take();
+    }
+    if (peek().kind != Tok::kSemicolon) fail(peek(), "\";\" expected");
+    take();
+    children.push_back(expression());
+    scope_.resize(outer_scope);
+    --nesting_;
+    if (peek().kind != Tok::kClose) fail(peek(), "\")\" expected");
+    take();
+    auto n = make(NodeKind::kLet, u"let", t.position, std::move(children));
+    n->slots = std::move(slots);
     return n;
   }
 
@@ -197,10 +282,12 @@ class Parser {
   const std::vector<Token>& t_;
   std::size_t i_ = 0;
   int nesting_ = 0;
+  std::vector<std::pair<std::u16string, int>> scope_;  // Let variables in reach: name, slot
+  int slot_count_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Node> parse(const std::vector<Token>& tokens) { return Parser(tokens).run(); }
+ParsedCalculation parse(const std::vector<Token>& tokens) { return Parser(tokens).run(); }
 
 }  // namespace vlhost::rt

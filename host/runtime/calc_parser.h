@@ -5,13 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "calc_functions.h"
 #include "calc_lexer.h"
 #include "fmx/types.h"
 #include "vlhost/registry.h"
 
 namespace vlhost::rt {
 
-enum class NodeKind { kText, kNumber, kNegate, kNot, kBinary, kCall, kGet };
+enum class NodeKind {
+  kText, kNumber, kNegate, kNot, kBinary, kCall, kGet,
+  kHostCall,  // one of the host's functions
+  kLet,       // children: the variables' values in order, then the calculation
+  kVariable   // a variable of an enclosing Let
+};
 
 struct Node {
   NodeKind kind;
@@ -19,6 +25,11 @@ struct Node {
   std::size_t position = 0;
   std::vector<std::unique_ptr<Node>> children;
   std::shared_ptr<const FunctionInfo> function;
+  const HostFunctionInfo* host_function = nullptr;
+  // kVariable: the slot it reads; kLet: the slot of each variable, in order. Slots number
+  // the variables of the whole calculation.
+  int slot = -1;
+  std::vector<int> slots;
   int depth = 1;
 };
 
@@ -32,7 +43,12 @@ struct ParseError {
 // Nesting bound: deeper calculations are refused rather than risk the stack.
 constexpr int kMaxNodeDepth = 500;
 
+struct ParsedCalculation {
+  std::unique_ptr<Node> root;
+  int slot_count = 0;  // Let variables
+};
+
 // Throws ParseError.
-std::unique_ptr<Node> parse(const std::vector<Token>& tokens);
+ParsedCalculation parse(const std::vector<Token>& tokens);
 
 }  // namespace vlhost::rt

@@ -38,6 +38,18 @@ void clear(DataObj& d, int32_t type) {
   d.text_ready = d.number_ready = true;
 }
 
+DataObj text_value(std::u16string text) {
+  DataObj d;
+  set_text(d, std::move(text));
+  return d;
+}
+
+DataObj number_value(Number n) {
+  DataObj d;
+  set_number(d, std::move(n));
+  return d;
+}
+
 const std::u16string& text_of(const DataObj& d) {
   if (!d.text_ready) {
     d.text.units = d.type == kBinary ? container_file_name(d.binary)

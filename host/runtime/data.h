@@ -17,6 +17,9 @@ void set_text(DataObj& d, std::u16string text, int32_t type = kText);
 void set_number(DataObj& d, Number n, int32_t type = kNumber);
 void set_binary(DataObj& d, BinaryObj b);
 void clear(DataObj& d, int32_t type);
+// A new text or number value.
+DataObj text_value(std::u16string text);
+DataObj number_value(Number n);
 // The value's text: its text, its number printed, or a container's file name.
 const std::u16string& text_of(const DataObj& d);
 // The value's number: its number, or its text read as a number.

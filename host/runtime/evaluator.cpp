@@ -15,18 +15,14 @@ struct NestingGuard {
   ~NestingGuard() { --t_nesting; }
 };
 
-}  // namespace
-
-Evaluation evaluate(std::u16string_view text, const EvalContext& context) {
+// Runs `work` on the calculation's tokens (not called for one of nothing but blanks and
+// comments, which is empty without error) and records a syntax error or unknown function.
+template <class Work>
+Evaluation parsed(std::u16string_view text, Work&& work) {
   Evaluation e;
-  NestingGuard nesting;
   try {
-    if (t_nesting > kMaxNesting)
-      throw rt::ParseError{calc_code::kTooDeep, false, 1, "calculations nested too deeply"};
     const auto tokens = rt::tokenize(text);
-    if (tokens.size() == 1) return e;  // nothing but blanks and comments: empty, no error
-    const auto tree = rt::parse(tokens);
-    e.value.object() = rt::evaluate_node(*tree, context);
+    if (tokens.size() > 1) work(e, rt::parse(tokens));
   } catch (const rt::LexError& error) {
     e.status = EvalStatus::kSyntaxError;
     e.code = calc_code::kSyntax;
@@ -37,17 +33,41 @@ Evaluation evaluate(std::u16string_view text, const EvalContext& context) {
     e.code = error.code;
     e.position = error.position;
     e.message = error.message;
-  } catch (const rt::CallFailed& failure) {
-    e.status = EvalStatus::kCallFailed;
-    e.code = failure.code;
-    e.function = failure.function;
-    e.message = failure.function + " answered " + std::to_string(failure.code);
   }
   return e;
 }
 
+}  // namespace
+
+Evaluation evaluate(std::u16string_view text, const EvalContext& context) {
+  NestingGuard nesting;
+  if (t_nesting > kMaxNesting) {
+    Evaluation e;
+    e.status = EvalStatus::kSyntaxError;
+    e.code = calc_code::kTooDeep;
+    e.position = 1;
+    e.message = "calculations nested too deeply";
+    return e;
+  }
+  return parsed(text, [&](Evaluation& e, const rt::ParsedCalculation& calculation) {
+    try {
+      rt::Slots slots(static_cast<std::size_t>(calculation.slot_count));
+      e.value.object() = rt::evaluate_node(*calculation.root, context, slots);
+    } catch (const rt::CallFailed& failure) {
+      e.status = EvalStatus::kCallFailed;
+      e.code = failure.code;
+      e.function = failure.function;
+      e.message = failure.function + " answered " + std::to_string(failure.code);
+    }
+  });
+}
+
 Evaluation evaluate(const std::string& utf8, const EvalContext& context) {
   return evaluate(rt::utf8_to_utf16(utf8), context);
+}
+
+Evaluation check_syntax(const std::string& utf8) {
+  return parsed(rt::utf8_to_utf16(utf8), [](Evaluation&, const rt::ParsedCalculation&) {});
 }
 
 }  // namespace vlhost

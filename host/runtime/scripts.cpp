@@ -12,6 +12,7 @@ namespace {
 std::mutex g_mutex;
 std::map<std::string, std::string> g_scripts;  // name to body
 std::vector<ScriptRun> g_runs;
+ScriptReporter g_reporter;
 
 }  // namespace
 
@@ -37,7 +38,13 @@ fmx::errcode start_script(const std::string& file, const std::string& script, ui
     EvalContext context;
     context.file_name = rt::utf8_to_utf16(file);
     context.script_parameter = rt::utf8_to_utf16(parameter);
-    evaluate(body, context);
+    const Evaluation run = evaluate(body, context);
+    ScriptReporter reporter;
+    {
+      std::lock_guard lock(g_mutex);
+      reporter = g_reporter;
+    }
+    if (reporter) reporter(script, run);
   }
   return 0;
 }
@@ -45,6 +52,11 @@ fmx::errcode start_script(const std::string& file, const std::string& script, ui
 std::vector<ScriptRun> started_scripts() {
   std::lock_guard lock(g_mutex);
   return g_runs;
+}
+
+void set_script_reporter(ScriptReporter reporter) {
+  std::lock_guard lock(g_mutex);
+  g_reporter = std::move(reporter);
 }
 
 void clear_scripts() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "data.h"
 #include "text_encoding.h"
@@ -24,6 +25,7 @@ using Database = std::unique_ptr<sqlite3, CloseDatabase>;
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 std::mutex g_mutex;
+thread_local std::string t_last_failure;  // SQLite's message for this thread's last failure
 Database g_current;                           // the current file's
 std::map<std::string, Database> g_by_name;   // every other file's, in memory
 
@@ -61,6 +63,11 @@ bool has_statement(std::string_view rest) {
   return rest.find_first_not_of(" \t\r\n;") != std::string_view::npos;
 }
 
+rt::SqlResult failure(std::string message) {
+  t_last_failure = std::move(message);
+  return {kSqlError, {}};
+}
+
 }  // namespace
 
 void open_current_database(const std::string& path) {
@@ -68,6 +75,8 @@ void open_current_database(const std::string& path) {
   std::lock_guard lock(g_mutex);
   g_current = std::move(db);
 }
+
+std::string take_sql_failure() { return std::exchange(t_last_failure, {}); }
 
 void close_databases() {
   std::lock_guard lock(g_mutex);
@@ -86,10 +95,10 @@ SqlResult execute_sql(const std::u16string& query, const std::u16string& file_na
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
-    return {kSqlError, {}};
+    return failure(sqlite3_errmsg(db));
   Statement statement(raw);
   if (has_statement(std::string_view(tail, static_cast<std::size_t>(sql.c_str() + sql.size() - tail))))
-    return {kSqlError, {}};  // one statement per call
+    return failure("only one statement is run per query");
   if (!statement) return {0, {}};  // only white space or comments
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const DataObj& p = parameters[i];
@@ -106,14 +115,14 @@ SqlResult execute_sql(const std::u16string& query, const std::u16string& file_na
                              SQLITE_TRANSIENT);
     }
     // More values than placeholders: SQLite refuses the extra ones; they are not an error.
-    if (rc != SQLITE_OK && rc != SQLITE_RANGE) return {kSqlError, {}};
+    if (rc != SQLITE_OK && rc != SQLITE_RANGE) return failure(sqlite3_errmsg(db));
   }
   std::u16string out;
   bool first_row = true;
   for (;;) {
     const int rc = sqlite3_step(raw);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return {kSqlError, {}};
+    if (rc != SQLITE_ROW) return failure(sqlite3_errmsg(db));
     if (!first_row) out += row_separator;
     first_row = false;
     const int columns = sqlite3_column_count(raw);

@@ -78,7 +78,7 @@ TEST(Vlhost, PrintsTheVersionAndConstantsByTheirNames) {
 TEST(Vlhost, ReportsTheLastErrorOfAFailedCall) {
   const Outcome unavailable = vlhost({"VL_NotImplemented", "VL_Version"});
   EXPECT_EQ(unavailable.status, 1);
-  EXPECT_EQ(unavailable.err, "error: 3\n");
+  EXPECT_EQ(unavailable.err, "error: 3 (the function is not available on this platform or host)\n");
   EXPECT_EQ(unavailable.out, "4.1.4\n");
 }
 

@@ -90,7 +90,7 @@ TEST_F(FilesThroughHost, HostileEntriesEndWithAnswers) {
                         "VL_FileReadText ( " + lit(root / "tree/fifo") + " )"});
   EXPECT_EQ(run.status, 1) << run.out;  // the pipe cannot be read as text
   EXPECT_NE(run.out.find("/sub/up\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\n0\nerror: 22\nerror: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n0\nerror: 22 (invalid argument)\nerror: "), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(root / "tree/copy"));
 }
 

@@ -23,7 +23,7 @@ TEST(ScriptingThroughVlhost, SqlReachesTheDatabaseFile) {
   r = vlhost({"--db", db.string(), "VL_FileMakerSQL ( \"SELECT * FROM t\" ; \",\" )",
               "VL_FileMakerSQL ( \"SELECT 1\" )", "VL_FileMakerSQL ( \"SELECT nothing FROM t\" )"});
   EXPECT_EQ(r.out, "1,x\n2,\n1\n");
-  EXPECT_EQ(r.err, "error: 8310\n");
+  EXPECT_EQ(r.err, "error: 8310 (the SQL query failed: near \"nothing\": syntax error)\n");
   EXPECT_EQ(r.status, 1);
   fs::remove(db);
 }
@@ -42,7 +42,7 @@ TEST(ScriptingThroughVlhost, ScriptsStartWithTheirParameter) {
   auto r = vlhost({"--script", "S=\"got \" & Get ( ScriptParameter )",
                    "VL_ScriptExecute ( \"S\" ; \"\" ; \"p\" )", "VL_ScriptExecute ( \"Nope\" )"});
   EXPECT_EQ(r.out, "0\n");
-  EXPECT_EQ(r.err, "error: 104\n");
+  EXPECT_EQ(r.err, "script S: got p\nerror: 104 (the host knows no script of that name)\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -64,7 +64,7 @@ TEST(ScriptingThroughVlhost, ScriptStepsAndVariables) {
   EXPECT_EQ(r.out, "\n4.5\n$a\n$c\n");
   EXPECT_EQ(r.status, 0) << r.err;
   r = vlhost({"--interface", "56", "VL_ScriptStepRemove ( 1 )"});
-  EXPECT_EQ(r.err, "error: 3\n");
+  EXPECT_EQ(r.err.rfind("error: 3 (", 0), 0u) << r.err;
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct Evaluation {
 };
 
 Evaluation evaluate(std::u16string_view text, const EvalContext& context = {});
+// Only parses: the status, code, position and message of a syntax error or unknown
+// function, kOk when the calculation would run. Calls nothing.
+Evaluation check_syntax(const std::string& utf8);
 Evaluation evaluate(const std::string& utf8, const EvalContext& context = {});
 
 }  // namespace vlhost

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fmx/types.h"
+#include "vlhost/evaluator.h"
 
 namespace vlhost {
 
@@ -27,6 +29,10 @@ void define_script(const std::string& name, const std::string& body = {});
 fmx::errcode start_script(const std::string& file, const std::string& script, uint8_t control,
                           const std::string& parameter);
 std::vector<ScriptRun> started_scripts();
+// Called with a script's name and the evaluation of its body each time a body has run
+// (vlhost shows it); none by default.
+using ScriptReporter = std::function<void(const std::string& script, const Evaluation& run)>;
+void set_script_reporter(ScriptReporter reporter);
 // Forgets the known scripts and the record.
 void clear_scripts();
 

@@ -1,0 +1,269 @@
+#include "vlhost/error_meanings.h"
+
+#include <array>
+#include <cctype>
+#include <cstring>
+
+namespace vlhost {
+namespace {
+
+using Names = std::string_view;
+using M = ErrorMeaning;
+
+constexpr M kShared[] = {
+    {-1, "an unexpected failure inside the plug-in"},
+    {2, "a file is missing or cannot be read"},
+    {3, "the function is not available on this platform or host"},
+    {7, "out of memory"},
+    {10, "a container parameter holds no usable stream"},
+    {10100, "a text result is not valid UTF-8"},
+};
+
+// libcurl's result codes that a transfer or a mail usually ends with.
+constexpr M kTransfer[] = {
+    {1, "libcurl: unsupported protocol"},
+    {3, "libcurl: the URL is malformed"},
+    {5, "libcurl: the proxy's name cannot be resolved"},
+    {6, "libcurl: the host name cannot be resolved"},
+    {7, "libcurl: cannot connect to the server (or out of memory)"},
+    {8, "libcurl: the server's reply is not understood"},
+    {9, "libcurl: the server denied access"},
+    {18, "libcurl: the transfer ended before all data arrived"},
+    {22, "libcurl: the server answered with an HTTP error"},
+    {23, "libcurl: the received data cannot be written"},
+    {25, "libcurl: the upload failed"},
+    {26, "libcurl: the data to send cannot be read"},
+    {27, "libcurl: out of memory"},
+    {28, "libcurl: the transfer timed out"},
+    {35, "libcurl: the TLS handshake failed"},
+    {42, "libcurl: the transfer was cancelled"},
+    {43, "libcurl: a transfer option has a bad value"},
+    {47, "libcurl: too many redirects"},
+    {48, "libcurl: an unknown transfer option"},
+    {52, "libcurl: the server sent nothing"},
+    {55, "libcurl: sending failed"},
+    {56, "libcurl: receiving failed"},
+    {58, "libcurl: the local certificate cannot be used"},
+    {60, "libcurl: the server's certificate cannot be verified"},
+    {64, "libcurl: the server does not offer the required TLS"},
+    {67, "libcurl: the login was refused"},
+    {77, "libcurl: the CA certificates cannot be read"},
+    {78, "libcurl: the remote file does not exist"},
+    {94, "libcurl: the authentication failed"},
+};
+
+constexpr Names kScriptFunctions[] = {"VL_ScriptExecute", "VL_FileMakerSQL"};
+constexpr M kScriptCodes[] = {
+    {104, "the host knows no script of that name"},
+    {8310, "the SQL query failed"},
+};
+
+constexpr Names kScriptStepFunctions[] = {"VL_ScriptStepInstall", "VL_ScriptStepRemove",
+                                          "VL_ScriptStepPerform"};
+constexpr M kScriptStepCodes[] = {
+    {1, "the host refused the step number (it is in use)"},
+    {3, "no script step has that number, or the host has no script steps (interface below 57)"},
+    {1200, "the step's calculation is nested too deeply"},
+    {1201, "too few arguments in the step's calculation"},
+    {1202, "too many arguments in the step's calculation"},
+    {1204, "the step's calculation has a syntax error"},
+    {1208, "the step's calculation names an unknown function"},
+};
+
+constexpr Names kFileFunctions[] = {
+    "VL_FolderCreate", "VL_FileDelete", "VL_FileExists", "VL_FileSize",
+    "VL_FileModificationTimestamp", "VL_FileReadText", "VL_FileWriteText",
+    "VL_WriteTextFileToContainer_Deprecated", "VL_ExportFieldContents", "VL_FileImport",
+    "VL_FilePatternCount", "VL_FileMove", "VL_FileCopy", "VL_FileListFolder",
+    "VL_SetTextEncoding"};
+constexpr M kFileCodes[] = {
+    {10, "no file name given, or a container parameter holds no usable stream"},
+};
+
+constexpr Names kContainerFunctions[] = {
+    "VL_ContainerIsCompressed", "VL_ContainerCompress", "VL_ContainerUncompress",
+    "VL_ContainerListTypes", "VL_ContainerGetType", "VL_Gzip", "VL_UnGzip",
+    "VL_ConvertContainer"};
+constexpr M kContainerCodes[] = {
+    {413, "the value is not a container, or holds no stream"},
+    {-2, "zlib: the compression stream is inconsistent"},
+    {-3, "zlib: the data is not valid compressed data"},
+    {-4, "zlib: out of memory"},
+    {-5, "zlib: the compressed data is cut short or does not fit"},
+};
+
+constexpr Names kDigestFunctions[] = {"VL_MessageDigest", "VL_HMAC_Deprecated",
+                                      "VL_Base64_Decode_Deprecated", "VL_Base64_Encode_Deprecated",
+                                      "VL_Base64_EncodeURL_Deprecated", "VL_XOR"};
+constexpr M kDigestCodes[] = {
+    {15000, "the digest number is not one of the table's"},
+    {16000, "the key cannot be decoded in the given encoding"},
+    {16001, "the message cannot be decoded in the given encoding"},
+};
+
+constexpr Names kEncryptionFunctions[] = {"VL_Encrypt_AES", "VL_Decrypt_AES"};
+constexpr M kEncryptionCodes[] = {
+    {14000, "the key cannot be derived from the password"},
+    {14001, "the cipher cannot be set up with the key"},
+    {14002, "the encryption failed"},
+    {14003, "the decryption failed"},
+    {14004, "the encrypted text has no initialisation-vector line"},
+    {-1, "the encrypted text is not Base64"},
+    {10100, "the decrypted text is not valid UTF-8 (a wrong password, usually)"},
+};
+
+constexpr Names kCipherFunctions[] = {"VL_SignatureGenerateRSA", "VL_SignatureVerifyRSA",
+                                      "VL_CipherEncrypt", "VL_CipherDecrypt"};
+constexpr M kCipherCodes[] = {
+    {-1, "the hex or Base64 text is malformed"},
+    {17000, "the key text cannot be read into memory"},
+    {17001, "no RSA private key can be read from the key text"},
+    {17002, "no public key can be read from the key text"},
+    {17003, "the signing digest cannot be set up"},
+    {17004, "the signature cannot be finished"},
+    {17005, "the verifying digest cannot be set up"},
+    {17006, "the verifying digest cannot be fed"},
+    {17007, "no digest has that name"},
+    {17010, "no cipher has that name"},
+    {17011, "the cipher refused the key or IV for encryption"},
+    {17012, "the encryption step failed"},
+    {17013, "the encryption could not be finished"},
+    {17015, "the cipher refused the key or IV for decryption"},
+    {17016, "the decryption step failed"},
+    {17017, "the decryption could not be finished (bad padding or an incomplete block)"},
+    {17018, "the data is 2 GiB or longer"},
+    {17019, "the cipher refuses a key of this length (or the key is empty)"},
+    {17020, "the IV does not have the cipher's IV length"},
+};
+
+constexpr Names kZipFunctions[] = {"VL_Zip", "VL_Unzip"};
+constexpr M kZipCodes[] = {
+    {2, "nothing to pack, a path to pack is missing, or the archive is missing"},
+    {12, "two paths to pack have the same name in the archive (the later one is kept)"},
+    {10200, "an entry of the archive cannot be extracted"},
+    {-1, "the archive or a file cannot be read, or the archive is corrupt"},
+};
+
+constexpr Names kJpegFunctions[] = {"VL_JPEGRecompressToSize", "VL_JPEGRecompress"};
+constexpr M kJpegCodes[] = {
+    {102, "the picture has no bytes"},
+    {15000, "the data is not a readable JPEG picture"},
+    {15001, "the JPEG decoder cannot be started"},
+    {15002, "the picture cannot be decoded (corrupt, CMYK or YCCK, or scaled below one eighth)"},
+    {15003, "the picture cannot be encoded"},
+    {15004, "the JPEG encoder cannot be started"},
+};
+
+constexpr Names kPdfFunctions[] = {"VL_PDFAppend", "VL_PDFPageCount", "VL_PDFGetPages"};
+constexpr M kPdfCodes[] = {
+    {2, "the PDF file is missing or cannot be read"},
+};
+
+constexpr Names kXmlFunctions[] = {
+    "VL_XSLTApplyFile", "VL_XSLTApply", "VL_XPath", "VL_XPathList", "VL_XMLStripNodes",
+    "VL_XMLParse", "VL_SplitVLFileNodes", "VL_XMLValidate", "VL_XML_Canonical",
+    "VL_StripInvalidUTF16CharactersFromXMLFile"};
+constexpr M kXmlCodes[] = {
+    {2, "the XML file does not exist"},
+    {-2, "the XML reader found no name or attribute where one was needed"},
+    {10000, "the output's size does not match the bytes removed"},
+};
+
+constexpr Names kJsonFunctions[] = {"VL_JSONPath_Deprecated", "VL_JSON_Error_Description_Deprecated",
+                                    "VL_JSON_ArraySize", "VL_JSON_Encode_Deprecated"};
+constexpr M kJsonCodes[] = {
+    {1, "the JSON text does not parse (VL_JSON_Error_Description_Deprecated tells where)"},
+    {2, "the path finds nothing"},
+    {3, "the value is a container or invalid and cannot be JSON"},
+    {-1, "the JSON library refused the member"},
+};
+
+constexpr Names kNetFunctions[] = {
+    "VL_HTTP_GET", "VL_HTTP_GET_File", "VL_HTTP_POST", "VL_HTTP_DELETE", "VL_HTTP_PUT_File",
+    "VL_HTTP_PUT_Data", "VL_HTTP_PATCH", "VL_HTTP_ResponseCode", "VL_HTTP_ResponseHeaders",
+    "VL_HTTP_SetCustomHeader", "VL_HTTP_SetProxy", "VL_CurlSetOption", "VL_CurlTrace",
+    "VL_FTP_Delete", "VL_FTP_Upload", "VL_OAuthRequestAccessToken_Deprecated",
+    "VL_XeroSetTokens_Deprecated", "VL_XeroGenerateKeys_Deprecated"};
+constexpr M kNetCodes[] = {
+    {-1, "the request cannot be set up (the signer failed, or the FTP URL does not parse)"},
+    {11, "no transfer option has that name"},
+    {17, "the file to send is missing or not a regular file"},
+    {23, "the received body cannot be written to the file"},
+    {401, "no transfer option of that name is set"},
+    {13000, "that transfer option cannot be set"},
+};
+
+constexpr Names kMailFunctions[] = {"VL_SMTPServer", "VL_SMTPSend", "VL_SMTPAddAttachment",
+                                    "VL_SMTP_SetCustomHeader"};
+constexpr M kMailCodes[] = {
+    {2, "an attachment file does not exist"},
+};
+
+constexpr ErrorArea kAreas[] = {
+    {"scripts and SQL", kScriptFunctions, kScriptCodes},
+    {"script steps", kScriptStepFunctions, kScriptStepCodes},
+    {"files and folders", kFileFunctions, kFileCodes, true},
+    {"containers and gzip", kContainerFunctions, kContainerCodes},
+    {"digests, HMAC, Base64 and XOR", kDigestFunctions, kDigestCodes},
+    {"password-based encryption", kEncryptionFunctions, kEncryptionCodes},
+    {"named ciphers and RSA signatures", kCipherFunctions, kCipherCodes},
+    {"zip archives", kZipFunctions, kZipCodes},
+    {"JPEG pictures", kJpegFunctions, kJpegCodes},
+    {"PDF documents", kPdfFunctions, kPdfCodes, true},
+    {"XML", kXmlFunctions, kXmlCodes, true},
+    {"JSON", kJsonFunctions, kJsonCodes},
+    {"HTTP and FTP", kNetFunctions, kNetCodes, true, true},
+    {"mail", kMailFunctions, kMailCodes, true, true},
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+const ErrorArea* area_of(std::string_view function) {
+  for (const auto& area : kAreas)
+    for (const auto name : area.functions)
+      if (same_name(name, function)) return &area;
+  return nullptr;
+}
+
+std::string_view find(std::span<const ErrorMeaning> codes, long code) {
+  for (const auto& m : codes)
+    if (m.code == code) return m.text;
+  return {};
+}
+
+// The platform's description, starting in lower case ("no such file or directory").
+std::string platform_error(long code) {
+  if (code <= 0 || code > 4095) return {};
+  const char* text = strerrordesc_np(static_cast<int>(code));
+  if (text == nullptr) return {};
+  std::string s = text;
+  if (s.size() > 1 && std::isupper(static_cast<unsigned char>(s[0])) &&
+      !std::isupper(static_cast<unsigned char>(s[1])))
+    s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+}  // namespace
+
+std::span<const ErrorArea> error_areas() { return kAreas; }
+std::span<const ErrorMeaning> shared_error_codes() { return kShared; }
+std::span<const ErrorMeaning> transfer_error_codes() { return kTransfer; }
+
+std::string error_meaning(std::string_view function, long code) {
+  if (const ErrorArea* area = area_of(function)) {
+    if (const auto m = find(area->codes, code); !m.empty()) return std::string(m);
+    if (area->transfer_codes)
+      if (const auto m = find(kTransfer, code); !m.empty()) return std::string(m);
+    if (area->platform_error_numbers)
+      if (std::string m = platform_error(code); !m.empty()) return m;
+  }
+  return std::string(find(kShared, code));
+}
+
+}  // namespace vlhost
