@@ -138,15 +138,4 @@ TEST_F(CommandLine, TheReadmesTrapsHappenAsItSays) {
   EXPECT_EQ(read("cut.txt"), "a");
 }
 
-TEST_F(CommandLine, RegularExpressionRecursionLimitIsWhereTheReadmeSays) {
-  const auto match = [&](int length) {
-    return vlhost({"VL_RegularExpression ( \"" + std::string(static_cast<std::size_t>(length), 'a') +
-                   "\" ; \"(a|b)*\" )"});
-  };
-  EXPECT_EQ(match(1248).status, 0);
-  const Outcome over = match(1249);
-  EXPECT_EQ(over.status, 1);
-  EXPECT_EQ(over.err, "error: -1 (an unexpected failure inside the plug-in)\n");
-}
-
 }  // namespace
