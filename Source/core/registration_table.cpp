@@ -18,6 +18,7 @@
 #include "files/pdf_functions.h"
 #include "files/text_file_functions.h"
 #include "files/zip_functions.h"
+#include "json/json_functions.h"
 #include "text/regular_expression_functions.h"
 #include "text/storage_functions.h"
 #include "text/schema_functions.h"
@@ -94,10 +95,10 @@ const RegistrationRow kRegistrationTable[] = {
     {254, VL_ContainerGetType, 2, 2, true},
     {260, VL_Gzip, 1, 2, true},
     {261, VL_UnGzip, 1, 2, true},
-    // {300, VL_JSONPath_Deprecated, 2, 2, false},
-    // {301, VL_JSON_Error_Description_Deprecated, 0, 0, false},
-    // {302, VL_JSON_ArraySize, 1, 2, true},
-    // {303, VL_JSON_Encode_Deprecated, 1, 3, false},
+    {300, VL_JSONPath_Deprecated, 2, 2, false},
+    {301, VL_JSON_Error_Description_Deprecated, 0, 0, false},
+    {302, VL_JSON_ArraySize, 1, 2, true},
+    {303, VL_JSON_Encode_Deprecated, 1, 3, false},
     // {152, VL_HTTP_GET, 1, 4, true},
     // {156, VL_HTTP_GET_File, 2, 4, true},
     {170, VL_Unzip, 1, 2, true},

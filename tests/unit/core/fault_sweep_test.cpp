@@ -15,6 +15,7 @@
 #include "core/thread_state.h"
 #include "core/version_functions.h"
 #include "fmx/fmx.h"
+#include "json/json_functions.h"
 #include "host_function_names.h"
 #include "support/plugin_call.h"
 #include "vlhost/fault_injection.h"
@@ -30,7 +31,8 @@ fmx::errcode code_for(fmx::status_t status) { return status == fmx::kStatusNoMem
 
 // Functions that answer a failing host call's code themselves and leave the last error.
 bool answers_directly(fmx_ExtPluginType function) {
-  return function == VL_Version || function == VL_VersionAutoUpdate || function == VL_GetLastError;
+  return function == VL_Version || function == VL_VersionAutoUpdate || function == VL_GetLastError ||
+         function == VL_JSON_Error_Description_Deprecated;
 }
 
 // Numbers left out because a call changes the machine or the host beyond the thread's state:
