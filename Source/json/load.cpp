@@ -359,7 +359,9 @@ void scan_number(Lexer* lex, int c, json_error_record* error) {
   lex_unget_unsave(lex, c);
   if (lex->out_of_memory) return;
   const char* text = strbuffer_value(&lex->saved_text);
-  if (integer) {
+  // With flag 8 an integer token is read as a real at once, so its range as an integer
+  // does not matter.
+  if (integer && !(lex->flags & JSONLIB_DECODE_INT_AS_REAL)) {
     if (jsonp_strtoint(text, lex->saved_text.length, &lex->integer_value)) {
       error_set(error, lex, false, lex->integer_value < 0 ? "too big negative integer" : "too big integer");
       return;
@@ -499,13 +501,7 @@ json_value* parse_number_token(Lexer* lex, json_error_record* error) {
     return nullptr;
   }
   if (lex->token == kTokenReal) return json_real_with_string(text, lex->real_value);
-  if (!(lex->flags & JSONLIB_DECODE_INT_AS_REAL)) return json_integer_with_string(lex->integer_value, text);
-  double value = 0;
-  if (jsonp_strtod(text, &value)) {
-    error_set(error, lex, false, "real number overflow");
-    return nullptr;
-  }
-  return json_real_with_string(text, value);
+  return json_integer_with_string(lex->integer_value, text);
 }
 
 json_value* parse_value(Lexer* lex, json_error_record* error) {
