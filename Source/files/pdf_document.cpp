@@ -124,7 +124,12 @@ PdfDocumentPtr copy_pages(PdfMemDocument& source, int index, int count) {
   auto target = std::make_unique<PdfMemDocument>();
   ObjectCopier copier(source.GetObjects(), target->GetObjects());
   std::vector<PdfObject*> pages;
-  for (int i = index; i < index + count; ++i) pages.push_back(source.GetPage(i)->GetObject());
+  for (int i = index; i < index + count; ++i) {
+    // The count comes from the page tree's own claim; a broken tree may not hold the page.
+    PdfPage* page = source.GetPage(i);
+    if (page == nullptr) throw PdfError(ePdfError_PageNotFound);
+    pages.push_back(page->GetObject());
+  }
   for (const PdfObject* page : pages) copier.keep_page(page->Reference());
 
   static const PdfName kInheritable[] = {PdfName("Resources"), PdfName("MediaBox"),

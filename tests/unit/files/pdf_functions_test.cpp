@@ -123,6 +123,18 @@ TEST_F(PDFFunctions, RangesGiveThePagesAsked) {
   EXPECT_EQ(past.native_type, 0);
 }
 
+TEST_F(PDFFunctions, APageTreeClaimingMorePagesThanItHoldsIsAnError) {
+  std::string claims_more = TempTree::read(five_);
+  const auto count = claims_more.find("/Count 5");
+  ASSERT_NE(count, std::string::npos);
+  claims_more[count + 7] = '9';  // same length: the cross-reference offsets still hold
+  const auto box = vltest::container({{"FNAM", "broken.pdf"}, {"FILE", claims_more}});
+  EXPECT_EQ(call(VL_PDFPageCount, 751, {box}).number, 9);
+  auto r = call(VL_PDFGetPages, 752, {box, "", number(1)});
+  EXPECT_FAILS_WITH(r, PoDoFo::ePdfError_PageNotFound);
+  EXPECT_EQ(r.native_type, 0);
+}
+
 TEST_F(PDFFunctions, AnExtractHoldsOnlyItsPagesObjects) {
   const fs::path many = t / "many.pdf";
   make_pdf(many, 60, 101);
