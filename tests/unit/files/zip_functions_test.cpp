@@ -95,6 +95,14 @@ TEST_F(ZipFunctions, TheArchiveIsNeverPackedIntoItself) {
   // Nothing but the archive is left beside it.
   EXPECT_EQ(entries_below(t / "p/docs"), 2u);
 
+  // The default name of the first path lies inside the other, packed folder.
+  auto inside = zip({t / "p/docs/a.txt", t / "p/docs"});
+  EXPECT_EQ(inside.code, 0);
+  const std::string names = entries_of(t / "p/docs/a.txt.zip");
+  EXPECT_EQ(names.find("a.txt.zip"), std::string::npos) << names;
+  EXPECT_EQ(names.find(".vl-"), std::string::npos) << names;  // nor the file being written
+  EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 4) << names;
+
   auto self = zip({t / "p/docs/a.txt"}, (t / "p/docs/a.txt").string());
   EXPECT_FAILS_WITH(self, EINVAL);
   EXPECT_EQ(TempTree::read(t / "p/docs/a.txt"), "a");
