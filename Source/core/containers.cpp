@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/encoding.h"
 #include "core/errors.h"
@@ -29,14 +30,13 @@ fmx::TextUniquePtr host_text(const std::string& utf8) {
   return text;
 }
 
-void store_container(const std::string& file_name, const std::vector<char>& bytes,
+void store_container(const std::string& file_name, const char* bytes, std::size_t size,
                      const VLQuadChar& type, int16_t width, int16_t height, fmx::Data& result) {
   fmx::BinaryDataUniquePtr data;
   check(data->AddFNAMData(*host_text(file_name)));
   if (type.is_image() && width != -1 && height != -1) check(data->AddSIZEData(width, height));
   static const char kNoBytes = 0;
-  check(data->Add(type.code(), host_length(bytes.size()),
-                  bytes.empty() ? &kNoBytes : bytes.data()));
+  check(data->Add(type.code(), host_length(size), size == 0 ? &kNoBytes : bytes));
   result.SetBinaryData(*data, true);
 }
 
@@ -52,14 +52,50 @@ void store_result(const std::string& file_name, const std::vector<char>& bytes,
   }
   const std::string& name = file_name.empty() ? kUnnamedContainerFile : file_name;
   if (zlib && compress_zlib && !bytes.empty()) {
-    store_container(name, CompressContainerStream(bytes), type, width, height, result);
+    const std::vector<char> compressed = CompressContainerStream(bytes);
+    store_container(name, compressed.data(), compressed.size(), type, width, height, result);
   } else {
-    store_container(name, bytes, type, width, height, result);
+    store_container(name, bytes.data(), bytes.size(), type, width, height, result);
   }
 }
 
 std::vector<char> signed_bytes(const std::vector<unsigned char>& bytes) {
   return {bytes.begin(), bytes.end()};
+}
+
+// A stream's bytes read by the host straight into a vector of either byte type.
+template <class Byte>
+std::vector<Byte> stream_bytes(const fmx::BinaryData& container, int32_t index) {
+  std::vector<Byte> bytes(container.GetSize(index));
+  if (!bytes.empty()) {
+    check(container.GetData(index, 0, static_cast<uint32_t>(bytes.size()),
+                            reinterpret_cast<char*>(bytes.data())));
+  }
+  return bytes;
+}
+
+template <class Byte>
+std::vector<Byte> parameter_bytes(const fmx::DataVect& parameters, uint32_t i) {
+  if (i >= parameters.Size()) return {};
+  const fmx::BinaryData& container = parameters.At(i).GetBinaryData();
+  if (container.GetCount() == 0) {
+    const std::string text = ParameterAsUTF8String(parameters, i);
+    return {text.begin(), text.end()};
+  }
+  const int32_t index = PreferredContainerType(container);
+  if (index < 0) {
+    record_error(vl_code::kNoStream);
+    return {};
+  }
+  if (StreamIsCompressed(container)) {
+    std::vector<char> inflated = UncompressContainerStream(stream_bytes<char>(container, index));
+    if constexpr (std::is_same_v<Byte, char>) {
+      return inflated;
+    } else {
+      return {inflated.begin(), inflated.end()};
+    }
+  }
+  return stream_bytes<Byte>(container, index);
 }
 
 }  // namespace
@@ -76,6 +112,13 @@ void SetResult(const std::string& file_name, const std::vector<char>& bytes,
 
 void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
                const std::string& type, fmx::Data& result) {
+  const VLQuadChar quad(type);
+  // A plain container takes the bytes as they are, without a signed copy.
+  if (!file_name.empty() && !quad.is_zlib()) {
+    store_container(file_name, reinterpret_cast<const char*>(bytes.data()), bytes.size(), quad, 0,
+                    0, result);
+    return;
+  }
   SetResult(file_name, signed_bytes(bytes), type, 0, 0, result);
 }
 
@@ -85,7 +128,7 @@ void SetResult(const std::string& file_name, const std::vector<char>& bytes, fmx
 
 void SetResult(const std::string& file_name, const std::vector<unsigned char>& bytes,
                fmx::Data& result) {
-  SetResult(file_name, signed_bytes(bytes), "FILE", 0, 0, result);
+  SetResult(file_name, bytes, "FILE", result);
 }
 
 void SetResult(const std::string& file_name, const VLImage& image, fmx::Data& result) {
@@ -107,26 +150,12 @@ bool BinaryDataAvailable(const fmx::DataVect& parameters, uint32_t i) {
 }
 
 std::vector<char> ParameterAsVectorChar(const fmx::DataVect& parameters, uint32_t i) {
-  if (i >= parameters.Size()) return {};
-  const fmx::BinaryData& container = parameters.At(i).GetBinaryData();
-  if (container.GetCount() == 0) {
-    const std::string text = ParameterAsUTF8String(parameters, i);
-    return {text.begin(), text.end()};
-  }
-  const int32_t index = PreferredContainerType(container);
-  if (index < 0) {
-    record_error(vl_code::kNoStream);
-    return {};
-  }
-  std::vector<char> bytes = DataAsVectorChar(container, index);
-  if (StreamIsCompressed(container)) return UncompressContainerStream(std::move(bytes));
-  return bytes;
+  return parameter_bytes<char>(parameters, i);
 }
 
 std::vector<unsigned char> ParameterAsVectorUnsignedChar(const fmx::DataVect& parameters,
                                                          uint32_t i) {
-  const std::vector<char> bytes = ParameterAsVectorChar(parameters, i);
-  return {bytes.begin(), bytes.end()};
+  return parameter_bytes<unsigned char>(parameters, i);
 }
 
 std::string ParameterFileName(const fmx::DataVect& parameters, uint32_t i) {
@@ -179,11 +208,7 @@ int32_t PreferredContainerType(const fmx::BinaryData& container) {
 }
 
 std::vector<char> DataAsVectorChar(const fmx::BinaryData& container, int32_t index) {
-  std::vector<char> bytes(container.GetSize(index));
-  if (!bytes.empty()) {
-    check(container.GetData(index, 0, static_cast<uint32_t>(bytes.size()), bytes.data()));
-  }
-  return bytes;
+  return stream_bytes<char>(container, index);
 }
 
 bool StreamIsCompressed(const fmx::BinaryData& container) {
