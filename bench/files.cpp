@@ -4,8 +4,6 @@
 // listing a tree of 100,000 entries (find), the whole function and through vlhost; counting
 // 1,000 patterns in 50 MB (grep -o -F -i | wc -l); and the last lines of a 1 GB sparse file,
 // which must cost only what they read (no reference: a process start would dominate).
-#include <sys/resource.h>
-
 #include <fstream>
 #include <random>
 #include <string>
@@ -15,6 +13,7 @@
 #include "core/thread_state.h"
 #include "files/folder_functions.h"
 #include "files/text_file_functions.h"
+#include "bench_folder.h"
 #include "host_call.h"
 #include "ratio_report.h"
 #include "support/plugin_call.h"
@@ -29,21 +28,6 @@ constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 999;  // with the folders: 100,000 entries
 constexpr int kPatterns = 1000;
 constexpr uint64_t kSparseBytes = 1ull << 30;
-
-class BenchFolder {
- public:
-  BenchFolder() : root_(fs::temp_directory_path() / fs::unique_path("velmora-bench-files-%%%%-%%%%")) {
-    fs::create_directories(root_);
-  }
-  ~BenchFolder() {
-    boost::system::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
 
 // Words with about one in ten accented (ISO-8859-1 bytes when latin, else plain ASCII with
 // numbers).
@@ -68,17 +52,11 @@ void write(const fs::path& p, const std::string& bytes) {
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
-long peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   vltest::PluginSession session;
-  BenchFolder folder;
+  bench_files::BenchFolder folder("velmora-bench-files-%%%%-%%%%");
   const auto& root = folder.root();
 
   const std::string out = bench_ratio::output_path();
@@ -91,7 +69,7 @@ int main(int argc, char** argv) {
     g_text_encoding = "ISO-8859-1";
     read_latin.time(state);
     g_text_encoding = "UTF-8";
-    state.counters["peak_rss_per_file"] = static_cast<double>(peak_rss_mb()) / (kTextBytes >> 20);
+    state.counters["peak_rss_per_file"] = static_cast<double>(bench_files::peak_rss_mb()) / (kTextBytes >> 20);
   })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
   benchmark::RegisterBenchmark("FileReadTextLatin1_100MB/iconv", [&](benchmark::State& state) {
     bench_ratio::run_reference(state, "iconv -f ISO-8859-1 -t UTF-8 " + q(latin) + " > " + out);

@@ -172,16 +172,18 @@ bool IsInsideFolder(const boost::filesystem::path& target, const boost::filesyst
 int32_t SplitVLXMLFiles(const boost::filesystem::path& xml_file) {
   try {
     VLFileTextReader reader(xml_file);
-    const auto folder = boost::filesystem::absolute(xml_file).parent_path();
+    // A relative path's folder is the current one, not the root.
+    const auto absolute_file = boost::filesystem::absolute(xml_file);
+    const auto folder = absolute_file.parent_path();
     reader.read();
     while (!reader.at_end()) {
       if (reader.node_type() == vl_xml::kElement && reader.wanted()) {
         const fmx::errcode code = code_of([&] {
           return file_error_code([&] {
             with_reader_codes([&] {
-              const auto target = SplitTargetPath(xml_file, reader.get_attribute("name"),
+              const auto target = SplitTargetPath(absolute_file, reader.get_attribute("name"),
                                                   reader.get_attribute("type"));
-              if (!IsInsideFolder(boost::filesystem::absolute(target), folder))
+              if (!IsInsideFolder(target, folder))
                 throw VLPlugin_Exception(EACCES);
               const bool overwrite = reader.overwrite();
               // The content is taken before the target is touched.
