@@ -87,6 +87,7 @@ enum class Utf8Scan { kValid, kInvalid, kTruncated };
 // kTruncated: well-formed up to a sequence that the end of the input cuts short (iconv
 // reports that as EINVAL, not as an invalid sequence).
 Utf8Scan scan_utf8(const unsigned char* p, std::size_t length) noexcept {
+  if (IsValidUTF8(reinterpret_cast<const char*>(p), length)) return Utf8Scan::kValid;
   std::size_t i = 0;
   while (i < length) {
     const std::size_t n = utf8_sequence_length(p + i, length - i);
@@ -126,11 +127,14 @@ std::optional<Buffer> convert_with_fallback(const char* bytes, std::size_t lengt
   candidates.emplace_back("UTF-16");
   Buffer out;
   for (const auto& candidate : candidates) {
-    // glibc's UTF-8 decoder takes the old 5- and 6-byte forms and values above U+10FFFF;
-    // such input is an invalid sequence here, so the next candidate reads it.
-    if (NamesUTF8(candidate) &&
-        scan_utf8(reinterpret_cast<const unsigned char*>(bytes), length) == Utf8Scan::kInvalid)
-      continue;
+    if (NamesUTF8(candidate)) {
+      // glibc's UTF-8 decoder takes the old 5- and 6-byte forms and values above U+10FFFF;
+      // such input is an invalid sequence here, so the next candidate reads it.
+      const Utf8Scan scan = scan_utf8(reinterpret_cast<const unsigned char*>(bytes), length);
+      if (scan == Utf8Scan::kInvalid) continue;
+      // Valid UTF-8 to UTF-8: the bytes as they are, without a conversion pass.
+      if (scan == Utf8Scan::kValid && NamesUTF8(to)) return Buffer(bytes, bytes + length);
+    }
     if (convert_once(bytes, length, to, candidate, out)) return out;
   }
   return std::nullopt;
@@ -173,6 +177,14 @@ bool IsValidUTF8(const char* bytes, std::size_t length) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   const auto* const end = p + length;
   while (end - p >= 8) {
+    if (end - p >= 32) {
+      uint64_t words[4];
+      std::memcpy(words, p, sizeof words);
+      if (!((words[0] | words[1] | words[2] | words[3]) & kHigh)) {
+        p += 32;
+        continue;
+      }
+    }
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     if (!(word & kHigh)) {

@@ -42,6 +42,13 @@ std::string file_head(std::istream& in, uint64_t size) {
 
 // The first `size` bytes of the file converted as a whole-file read converts them.
 std::string whole_text(std::istream& in, uint64_t size) {
+  if (NamesUTF8(g_text_encoding)) {
+    // Read straight into the result: valid UTF-8 is taken as it is, after one scan.
+    std::string bytes(size, '\0');
+    read_at(in, 0, bytes.data(), size);
+    if (IsValidUTF8(bytes)) return bytes;
+    return DecodeFileText(bytes.data(), size);
+  }
   // Not zero-filled first: the read fills every byte or raises.
   auto bytes = std::make_unique_for_overwrite<char[]>(size);
   read_at(in, 0, bytes.get(), size);

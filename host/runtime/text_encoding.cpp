@@ -105,13 +105,30 @@ std::u16string utf8_to_utf16(std::string_view bytes) {
   const auto* const end = p + bytes.size();
   char16_t* w = out.data();
   while (end - p >= 16) {
-    uint64_t word;
+    uint64_t word, next;
     std::memcpy(&word, p, sizeof word);
+    std::memcpy(&next, p + 8, sizeof next);
+    if (!((word | next) & kHigh)) {  // sixteen ASCII bytes, widened as one vector
+      for (int k = 0; k < 16; ++k) w[k] = p[k];
+      p += 16;
+      w += 16;
+      continue;
+    }
     if (!(word & kHigh)) {
       for (int k = 0; k < 8; ++k) w[k] = p[k];
       p += 8;
       w += 8;
       continue;
+    }
+    if ((p[0] & 0xF0u) == 0xE0u && (p[1] & 0xC0u) == 0x80u && (p[2] & 0xC0u) == 0x80u) {
+      // A three-byte character (most of CJK) decoded in place when well-formed: not
+      // overlong, not a surrogate.
+      const char32_t cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+        *w++ = static_cast<char16_t>(cp);
+        p += 3;
+        continue;
+      }
     }
     const uint64_t lead = word & (word << 1) & kHigh;  // 11xxxxxx
     const uint64_t cont = word & ~(word << 1) & kHigh;  // 10xxxxxx
@@ -155,6 +172,17 @@ char* write_utf8(std::u16string_view units, char* out) noexcept {
   const char16_t* const end = p + units.size();
   // With eight units left there is room for the spare byte a one-byte step writes.
   while (end - p >= 8) {
+    if (end - p >= 16) {
+      uint64_t words[4];
+      std::memcpy(words, p, sizeof words);
+      if (!((words[0] | words[1] | words[2] | words[3]) & 0xFF80FF80FF80FF80ull)) {
+        // Sixteen ASCII units, narrowed as one vector.
+        for (int k = 0; k < 16; ++k) out[k] = static_cast<char>(p[k]);
+        p += 16;
+        out += 16;
+        continue;
+      }
+    }
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     if (!(word & 0xFF80FF80FF80FF80ull)) {

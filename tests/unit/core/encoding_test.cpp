@@ -134,9 +134,10 @@ TEST(IsValidUTF8, AgreesWithTheSystemDecoderOnRandomBytes) {
 // every kind of character at every position of a block.
 TEST(IsValidUTF8, AgreesWithTheSystemDecoderOnMixedText) {
   const char* pieces[] = {"a", " ", "\xC3\xA9", "\xD0\x96", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
-                          "\xC1\xBF", "\xC3", "\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
+                          "thirty-two bytes of ascii text..", "\xC1\xBF", "\xC3", "\x80",
+                          "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
   std::mt19937 random(777);
-  std::uniform_int_distribution<int> common(0, 5), any(0, 11), length(0, 40), stray(0, 30);
+  std::uniform_int_distribution<int> common(0, 6), any(0, 12), length(0, 40), stray(0, 30);
   for (int i = 0; i < 100000; ++i) {
     std::string s;
     for (int n = length(random); n > 0; --n) s += pieces[stray(random) == 0 ? any(random) : common(random)];

@@ -102,11 +102,13 @@ std::string reference_encode(const std::u16string& units) {
 // bytes or lone surrogates, at every position of a block.
 TEST(Text, Utf8ConversionsMatchTheCharacterRulesOnMixedText) {
   const char* pieces[] = {"a", " ", "\xC3\xA9", "\xD0\x96", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
-                          "\xC1\xBF", "\xC3", "\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
-  const char16_t unit_pieces[] = {u'a', u' ', 0xE9, 0x416, 0x65E5, 0xD83D, 0xDE00, 0xDC00, 0xFFFF};
+                          "sixteen ascii ok", "\xC1\xBF", "\xC3", "\x80", "\xED\xA0\x80",
+                          "\xF4\x90\x80\x80", "\xFF", "\xE0\x9F\xBF", "\xEF\xBF\xBF"};
+  const std::u16string unit_pieces[] = {u"a", u" ", u"\xE9", u"\x416", u"\x65E5", u"sixteen ascii ok",
+                                        {0xD83D}, {0xDE00}, {0xDC00}, {0xFFFF}};
   std::mt19937 random(4242);
-  std::uniform_int_distribution<int> common(0, 5), any(0, 11), length(0, 60), stray(0, 30),
-      unit(0, 8);
+  std::uniform_int_distribution<int> common(0, 6), any(0, 14), length(0, 60), stray(0, 30),
+      unit(0, 9);
   fmx::TextUniquePtr t;
   for (int i = 0; i < 20000; ++i) {
     std::string s;
