@@ -66,6 +66,8 @@ void set_units(const std::u16string& units, fmx::Data& result) {
 
 }  // namespace
 
+void SetResult(const std::u16string& units, fmx::Data& result) { set_units(units, result); }
+
 void SetResult(const std::wstring& wide, fmx::Data& result) {
   std::u16string units(utf16_length(wide), u'\0');
   put_utf16(wide, units.data());

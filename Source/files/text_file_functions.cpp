@@ -1,6 +1,7 @@
 #include "files/text_file_functions.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/containers.h"
 #include "core/errors.h"
@@ -13,6 +14,7 @@
 #include "files/file_system.h"
 #include "files/parameter_file_text.h"
 #include "files/pattern_counter.h"
+#include "files/single_byte_text.h"
 #include "files/text_output.h"
 
 namespace {
@@ -36,6 +38,16 @@ VL_EXTERNAL_FUNCTION(VL_FileReadText) {
     auto delimiter = ParameterAsUTF8String(parameters, 3);
     // One character, which may take several bytes.
     delimiter.resize(first_character_length(delimiter));
+    // A whole file in a single-byte encoding goes straight to the host's UTF-16 units.
+    if (from == 0 && to == 0 && delimiter.empty() && !BinaryDataAvailable(parameters, 0)) {
+      std::optional<std::u16string> units;
+      auto code = file_error_code([&] { units = ReadSingleByteFileAsUTF16(ParameterAsPath(parameters, 0)); });
+      if (code != 0) return code;
+      if (units) {
+        SetResult(*units, result);
+        return fmx::errcode{0};
+      }
+    }
     std::string text;
     auto code = file_error_code(
         [&] { text = ParameterPathOrContainerAsUTF8(parameters, 0, from, to, delimiter); });
