@@ -1,0 +1,109 @@
+#include "net/curl_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/secret_masking.h"
+
+namespace {
+
+std::string traced(int kind, const std::string& data) {
+  CurlTrace trace;
+  trace.record(kind, data.data(), data.size());
+  return trace.text();
+}
+
+}  // namespace
+
+TEST(CurlTraceFormat, RecordsAndRowsAsTheTraceLaysThemOut) {
+  struct Case {
+    int kind;
+    std::string data;
+    std::string text;
+  };
+  const std::string sixty_four(64, 'a');
+  const Case cases[] = {
+      {CURLINFO_HEADER_IN, "HTTP/1.1 200 OK\r\nServer: x\r\n",
+       "<= Recv header, 28 bytes (0x1c)\r0000: HTTP/1.1 200 OK\r0011: Server: x\r"},
+      {CURLINFO_DATA_IN, "", "<= Recv data, 0 bytes (00)\r"},
+      {CURLINFO_DATA_OUT, sixty_four, "=> Send data, 64 bytes (0x40)\r0000: " + sixty_four + "\r"},
+      {CURLINFO_SSL_DATA_IN, sixty_four + "b",
+       "<= Recv SSL data, 65 bytes (0x41)\r0000: " + sixty_four + "\r0040: b\r"},
+      // A CR LF right after 64 characters gives no empty row.
+      {CURLINFO_HEADER_OUT, sixty_four + "\r\nz",
+       "=> Send header, 67 bytes (0x43)\r0000: " + sixty_four + "\r0042: z\r"},
+      {CURLINFO_SSL_DATA_OUT, std::string("a\rb\nc\x7f\x80\x01", 8),
+       "=> Send SSL data, 8 bytes (0x8)\r0000: a.b.c\x7f..\r"},
+      {CURLINFO_TEXT, "Connected\n", "== Info: Connected\n"},
+      {CURLINFO_END, "x", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(traced(c.kind, c.data), c.text) << c.data;
+}
+
+TEST(CurlTraceFormat, InfoTextIsWrittenWithItsOwnLength) {
+  CurlTrace trace;
+  const char text[] = {'a', 'b', 'c'};  // no terminating zero
+  trace.record(CURLINFO_TEXT, text, 2);
+  EXPECT_EQ(trace.text(), "== Info: ab");
+}
+
+TEST(CurlTraceBounds, DataRowsStopAtTheLimitPerDirectionAndSayWhatWasLeftOut) {
+  CurlTrace trace;
+  const std::string chunk(16 * 1024, 'Q');
+  for (int i = 0; i < 10; ++i) trace.record(CURLINFO_DATA_IN, chunk.data(), chunk.size());
+  trace.record(CURLINFO_DATA_OUT, "up", 2);
+  trace.record(CURLINFO_HEADER_IN, "X: 1\r\n", 6);
+  trace.finish();
+  const std::string& text = trace.text();
+  EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), 'Q')), CurlTrace::kDataLimit);
+  EXPECT_NE(text.find("=> Send data, 2 bytes (0x2)\r0000: up\r"), std::string::npos);
+  EXPECT_NE(text.find("<= Recv header, 6 bytes (0x6)\r0000: X: 1\r"), std::string::npos);
+  EXPECT_NE(text.find("<= Recv data, 98304 bytes left out of the trace\r"), std::string::npos);
+  EXPECT_EQ(text.find("=> Send data, 0 bytes left"), std::string::npos);
+  EXPECT_LT(text.size(), 80 * 1024u);
+  trace.reset();
+  EXPECT_EQ(trace.text(), "");
+}
+
+TEST(CurlTraceMasking, CredentialsNeverReachTheTrace) {
+  CurlTrace trace;
+  const std::string request =
+      "GET / HTTP/1.1\r\nAuthorization: Basic Ym9iOnMzY3JldA==\r\ncookie: k=v\r\n"
+      "Proxy-Authorization: Basic eDp5\r\nAccept: */*\r\n\r\n";
+  trace.record(CURLINFO_HEADER_OUT, request.data(), request.size());
+  const std::string reply = "Set-Cookie: session=abc\r\n";
+  trace.record(CURLINFO_HEADER_IN, reply.data(), reply.size());
+  for (const char* line : {"USER alice\r\n", "PASS ftp-pass\r\n", "AUTH PLAIN AGFsaWNlAHB3\r\n"})
+    trace.record(CURLINFO_HEADER_OUT, line, std::strlen(line));
+  trace.record(CURLINFO_HEADER_IN, "235 ok\r\n", 8);
+  trace.record(CURLINFO_HEADER_OUT, "AUTH LOGIN\r\n", 12);
+  trace.record(CURLINFO_HEADER_IN, "334 VXNlcm5hbWU6\r\n", 18);
+  trace.record(CURLINFO_HEADER_OUT, "YWxpY2U=\r\n", 10);
+  trace.record(CURLINFO_HEADER_IN, "334 UGFzc3dvcmQ6\r\n", 18);
+  trace.record(CURLINFO_HEADER_OUT, "cHc=\r\n", 6);
+  trace.record(CURLINFO_HEADER_IN, "235 ok\r\n", 8);
+  trace.record(CURLINFO_HEADER_OUT, "MAIL FROM:<a@b>\r\n", 17);
+  const std::string& text = trace.text();
+  for (const char* secret : {"Ym9iOnMzY3JldA", "k=v", "eDp5", "session=abc", "ftp-pass",
+                             "AGFsaWNlAHB3", "YWxpY2U", "cHc="})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  EXPECT_NE(text.find("Authorization: " + std::string(22, '*') + "\r"), std::string::npos);
+  EXPECT_NE(text.find("0000: PASS ********\r"), std::string::npos);
+  EXPECT_NE(text.find("0000: AUTH PLAIN ************\r"), std::string::npos);
+  EXPECT_NE(text.find("0000: USER alice\r"), std::string::npos);
+  EXPECT_NE(text.find("Accept: */*"), std::string::npos);
+  EXPECT_NE(text.find("0000: MAIL FROM:<a@b>\r"), std::string::npos);
+}
+
+TEST(SecretMasking, OneListForHeadersAndOptions) {
+  EXPECT_EQ(mask_secret_headers("Content-Type: a\r\nSet-Cookie: x=1\r\nAUTHORIZATION:b\n"),
+            "Content-Type: a\r\nSet-Cookie: ***\r\nAUTHORIZATION:*\n");
+  for (const char* name : {"CURLOPT_USERPWD", "curlopt_proxyuserpwd", "CURLOPT_PASSWORD",
+                           "CURLOPT_PROXYPASSWORD", "CURLOPT_TLSAUTH_PASSWORD", "CURLOPT_KEYPASSWD"})
+    EXPECT_TRUE(is_secret_option(name)) << name;
+  EXPECT_FALSE(is_secret_option("CURLOPT_USERNAME"));
+  EXPECT_TRUE(is_secret_header("proxy-authorization"));
+  EXPECT_FALSE(is_secret_header("Authorization-Info"));
+}

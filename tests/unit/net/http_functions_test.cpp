@@ -1,0 +1,287 @@
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "net_test_support.h"
+
+using vltest::call;
+using vltest::container;
+using vltest::number;
+using vltest::text;
+using namespace vltest_net;
+
+namespace {
+
+class HttpFunctions : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { origin = new HttpOrigin(); }
+  static void TearDownTestSuite() {
+    delete origin;
+    origin = nullptr;
+  }
+  void SetUp() override { clear_transfer_state(); }
+  void TearDown() override { clear_transfer_state(); }
+
+  static std::string url(const std::string& path) { return origin->url(path); }
+  static std::string last_request() { return origin_log(*origin).back(); }
+
+  static HttpOrigin* origin;
+  ScratchFolder folder;
+};
+
+HttpOrigin* HttpFunctions::origin = nullptr;
+
+}  // namespace
+
+TEST_F(HttpFunctions, GetGivesTextOrAFileAndTheResponseState) {
+  const auto got = call(VL_HTTP_GET, 152, {text(url("/echo/a"))});
+  EXPECT_EQ(got.code, 0);
+  EXPECT_TRUE(contains(got.text, "GET /echo/a\n")) << got.text;
+  EXPECT_TRUE(contains(got.text, "User-Agent: libcurl-agent-vel-mora-plugin/4.1.4"));
+  EXPECT_EQ(call(VL_HTTP_ResponseCode, 181).number, 200);
+
+  const auto file = call(VL_HTTP_GET, 152, {text(url("/bytes/300")), "data.bin"});
+  EXPECT_EQ(file.code, 0);
+  EXPECT_EQ(file.file_name, "data.bin");
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += static_cast<char>(i % 256);
+  ASSERT_FALSE(file.streams.empty());
+  EXPECT_EQ(file.streams.back().bytes, expected);
+
+  // An HTTP error status is no failed transfer.
+  const auto missing = call(VL_HTTP_GET, 152, {text(url("/status/404"))});
+  EXPECT_EQ(missing.code, 0);
+  EXPECT_EQ(missing.text, "status 404");
+  EXPECT_EQ(call(VL_HTTP_ResponseCode, 181).number, 404);
+}
+
+TEST_F(HttpFunctions, ResponseHeadersWholeOrByName) {
+  ASSERT_EQ(call(VL_HTTP_GET, 152, {text(url("/cookies"))}).code, 0);
+  const std::string all = call(VL_HTTP_ResponseHeaders, 182).text;
+  EXPECT_EQ(all.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << all;
+  EXPECT_TRUE(contains(all, "Set-Cookie: b=2\r\n"));
+  EXPECT_EQ(all.substr(all.size() - 4), "\r\n\r\n");
+  EXPECT_EQ(call(VL_HTTP_ResponseHeaders, 182, {"set-cookie"}).text, "a=1; Path=/\rb=2");
+  EXPECT_EQ(call(VL_HTTP_ResponseHeaders, 182, {"CONTENT-LENGTH"}).text, "7");
+  EXPECT_EQ(call(VL_HTTP_ResponseHeaders, 182, {"X-None"}).text, "");
+}
+
+TEST_F(HttpFunctions, AFailedTransferKeepsTheBodyForGetButNoResultForPost) {
+  const std::string absent = "http://127.0.0.1:" + std::to_string(free_port()) + "/";
+  call(VL_HTTP_GET, 152, {text(url("/echo"))});
+  const auto get = call(VL_HTTP_GET, 152, {text(absent)});
+  EXPECT_EQ(get.code, -1);
+  EXPECT_EQ(get.last_error, CURLE_COULDNT_CONNECT);
+  EXPECT_EQ(get.native_type, 1);
+  EXPECT_EQ(get.text, "");
+  EXPECT_EQ(call(VL_HTTP_ResponseCode, 181).number, 0);
+  EXPECT_EQ(call(VL_HTTP_ResponseHeaders, 182).text, "");
+
+  const auto post = call(VL_HTTP_POST_PUT_PATCH, 180, {text(absent), "a=1"});
+  EXPECT_EQ(post.code, -1);
+  EXPECT_EQ(post.last_error, CURLE_COULDNT_CONNECT);
+  EXPECT_EQ(post.native_type, 0);
+
+  // The trace is read without touching the last error.
+  call(VL_HTTP_GET, 152, {text(absent)});
+  const auto trace = call(VL_CurlTrace, 190);
+  EXPECT_EQ(trace.code, 0);
+  EXPECT_EQ(trace.last_error, CURLE_COULDNT_CONNECT);
+  EXPECT_TRUE(contains(trace.text, "== Info: "));
+}
+
+TEST_F(HttpFunctions, CustomHeadersServeOneTransferAndAnEmptyValueIsNotSent) {
+  call(VL_Net_Set_Header, 183, {"X-One", "1"});
+  call(VL_Net_Set_Header, 183, {"X-Empty", ""});
+  call(VL_Net_Set_Header, 183, {"X-Gone", "g"});
+  EXPECT_EQ(call(VL_Net_Set_Header, 183, {"X-Gone"}).number, 0);
+  const std::string first = call(VL_HTTP_GET, 152, {text(url("/echo"))}).text;
+  EXPECT_TRUE(contains(first, "X-One: 1\n")) << first;
+  EXPECT_FALSE(contains(first, "X-Empty")) << first;
+  EXPECT_FALSE(contains(first, "X-Gone"));
+  EXPECT_FALSE(contains(call(VL_HTTP_GET, 152, {text(url("/echo"))}).text, "X-One"));
+
+  // Emptied by a failed transfer too.
+  call(VL_Net_Set_Header, 183, {"X-Two", "2"});
+  call(VL_HTTP_GET, 152, {text("http://127.0.0.1:" + std::to_string(free_port()) + "/")});
+  EXPECT_TRUE(g_http_custom_headers.empty());
+  call(VL_Net_Set_Header, 403, {"X-Mail", "m"});
+  EXPECT_EQ(g_smtp_custom_headers.at("X-Mail"), "m");
+  call(VL_Net_Set_Header, 403);
+  EXPECT_TRUE(g_smtp_custom_headers.empty());
+}
+
+TEST_F(HttpFunctions, PostBodiesRawFileAndForm) {
+  const auto raw = call(VL_HTTP_POST_PUT_PATCH, 180, {text(url("/echo")), "a=1&b=2"});
+  EXPECT_EQ(raw.code, 0);
+  EXPECT_TRUE(contains(raw.text, "POST /echo\n"));
+  EXPECT_TRUE(contains(raw.text, "Content-Type: application/x-www-form-urlencoded"));
+  EXPECT_EQ(raw.text.substr(raw.text.size() - 9), "\n\na=1&b=2");
+
+  const auto empty = call(VL_HTTP_POST_PUT_PATCH, 180, {text(url("/echo")), ""});
+  EXPECT_TRUE(contains(empty.text, "Content-Length: 0\n")) << empty.text;
+
+  const auto body_file = folder.path() / "body.bin";
+  write_file(body_file, std::string("\x01zero\0byte", 10));
+  const auto from_file =
+      call(VL_HTTP_POST_PUT_PATCH, 180, {text(url("/echo")), text("@" + body_file.string()), "",
+                                          "", "answer.txt"});
+  EXPECT_EQ(from_file.file_name, "answer.txt");
+  ASSERT_FALSE(from_file.streams.empty());
+  const std::string echoed = from_file.streams.back().bytes;
+  EXPECT_EQ(echoed.substr(echoed.size() - 10), std::string("\x01zero\0byte", 10));
+
+  const auto missing = call(VL_HTTP_POST_PUT_PATCH, 180,
+                            {text(url("/echo")), text("@" + (folder.path() / "no").string())});
+  EXPECT_EQ(missing.code, -1);
+  EXPECT_EQ(missing.last_error, -1);
+
+  write_file(folder.path() / "x.txt", "file part");
+  const auto form = call(VL_HTTP_POST_PUT_PATCH, 180,
+                         {text(url("/echo")),
+                          text("a=b=c&e&f=@" + (folder.path() / "x.txt").string())});
+  EXPECT_EQ(form.code, 0);
+  EXPECT_TRUE(contains(form.text, "Content-Type: multipart/form-data; boundary="));
+  EXPECT_TRUE(contains(form.text, "name=\"a\"\r\n\r\nb\r\n")) << form.text;
+  EXPECT_TRUE(contains(form.text, "name=\"e\"\r\n\r\n\r\n"));
+  EXPECT_TRUE(contains(form.text, "name=\"f\"; filename=\"x.txt\""));
+  EXPECT_TRUE(contains(form.text, "file part"));
+}
+
+TEST_F(HttpFunctions, PatchPutAndDelete) {
+  const auto patch = call(VL_HTTP_POST_PUT_PATCH, 192, {text(url("/echo")), "x=1"});
+  EXPECT_TRUE(contains(patch.text, "PATCH /echo\n"));
+  EXPECT_EQ(patch.text.substr(patch.text.size() - 5), "\n\nx=1");
+  const auto bare_patch = call(VL_HTTP_POST_PUT_PATCH, 192, {text(url("/echo")), ""});
+  EXPECT_FALSE(contains(bare_patch.text, "Content-Length")) << bare_patch.text;
+
+  const auto put_data = call(VL_HTTP_POST_PUT_PATCH, 188,
+                             {text(url("/echo")), container({{"FILE", "container bytes"}})});
+  EXPECT_EQ(put_data.code, 0);
+  EXPECT_TRUE(contains(put_data.text, "PUT /echo\n"));
+  EXPECT_EQ(put_data.text.substr(put_data.text.size() - 15), "container bytes");
+
+  write_file(folder.path() / "put.txt", "from a file");
+  const auto put_file = call(VL_HTTP_POST_PUT_PATCH, 185,
+                             {text(url("/echo")), text((folder.path() / "put.txt").string())});
+  EXPECT_EQ(put_file.text.substr(put_file.text.size() - 11), "from a file");
+  const auto put_nothing = call(VL_HTTP_POST_PUT_PATCH, 185, {text(url("/echo")), ""});
+  EXPECT_TRUE(contains(put_nothing.text, "Content-Length: 0\n"));
+
+  const size_t before = origin_log(*origin).size();
+  const auto put_folder =
+      call(VL_HTTP_POST_PUT_PATCH, 185, {text(url("/echo")), text(folder.path().string())});
+  EXPECT_EQ(put_folder.last_error, 17);
+  EXPECT_EQ(put_folder.native_type, 0);
+  // A container without a usable stream stops the call: nothing is sent.
+  const auto unreadable =
+      call(VL_HTTP_POST_PUT_PATCH, 188, {text(url("/echo")), container({{"FNAM", "a.bin"}})});
+  EXPECT_EQ(unreadable.code, -1);
+  EXPECT_EQ(unreadable.last_error, 10);
+  EXPECT_EQ(origin_log(*origin).size(), before);
+
+  call(VL_CurlSetOption, 187, {"CURLOPT_CUSTOMREQUEST", "PATCH"});
+  const auto deleted = call(VL_HTTP_DELETE, 184, {text(url("/echo/item"))});
+  EXPECT_EQ(deleted.code, 0);
+  EXPECT_TRUE(contains(deleted.text, "DELETE /echo/item\n"));
+}
+
+TEST_F(HttpFunctions, UserOptionsComeLastButNeverMoveTheBody) {
+  call(VL_CurlSetOption, 187, {"CURLOPT_USERAGENT", "mine/2"});
+  call(VL_CurlSetOption, 187, {"CURLOPT_POSTFIELDSIZE", number(100000)});
+  call(VL_CurlSetOption, 187, {"CURLOPT_POSTFIELDSIZE_LARGE", number(100000)});
+  const auto post = call(VL_HTTP_POST_PUT_PATCH, 180, {text(url("/echo")), "abc"});
+  EXPECT_TRUE(contains(post.text, "User-Agent: mine/2\n"));
+  EXPECT_TRUE(contains(post.text, "Content-Length: 3\n")) << post.text;
+
+  call(VL_CurlSetOption, 187, {"CURLOPT_COPYPOSTFIELDS", "copied"});
+  const auto copied = call(VL_HTTP_POST_PUT_PATCH, 180, {text(url("/echo")), "a much longer body"});
+  EXPECT_TRUE(contains(copied.text, "Content-Length: 6\n")) << copied.text;
+  EXPECT_EQ(copied.text.substr(copied.text.size() - 8), "\n\ncopied");
+
+  // POST or UPLOAD on a GET reads the transfer's own (empty) body, never standard input.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  ASSERT_EQ(write(pipe_fds[1], "STDIN-BYTES", 11), 11);
+  close(pipe_fds[1]);
+  const int saved_stdin = dup(STDIN_FILENO);
+  dup2(pipe_fds[0], STDIN_FILENO);
+  call(VL_CurlSetOption, 187);
+  call(VL_CurlSetOption, 187, {"CURLOPT_POST", number(1)});
+  const auto get_post = call(VL_HTTP_GET, 152, {text(url("/echo"))});
+  call(VL_CurlSetOption, 187);
+  call(VL_CurlSetOption, 187, {"CURLOPT_UPLOAD", number(1)});
+  call(VL_CurlSetOption, 187, {"CURLOPT_INFILESIZE", number(11)});
+  const auto get_upload = call(VL_HTTP_GET, 152, {text(url("/echo"))});
+  dup2(saved_stdin, STDIN_FILENO);
+  close(saved_stdin);
+  close(pipe_fds[0]);
+  EXPECT_TRUE(contains(get_post.text, "POST /echo")) << get_post.text;
+  EXPECT_FALSE(contains(get_post.text, "STDIN"));
+  EXPECT_TRUE(contains(get_upload.text, "PUT /echo")) << get_upload.text;
+  EXPECT_FALSE(contains(get_upload.text, "STDIN"));
+
+  call(VL_CurlSetOption, 187);
+  call(VL_CurlSetOption, 187, {"CURLOPT_FOLLOWLOCATION", number(1)});
+  EXPECT_TRUE(contains(call(VL_HTTP_GET, 152, {text(url("/redirect"))}).text, "GET /echo/redirected"));
+}
+
+TEST_F(HttpFunctions, BasicAndDigestAuthenticationWithTheUsersPasswordMasked) {
+  EXPECT_EQ(call(VL_HTTP_GET, 152, {text(url("/basic")), "", "bob", "s3cret"}).text, "welcome bob");
+  const std::string trace = call(VL_CurlTrace, 190).text;
+  EXPECT_TRUE(contains(trace, "Authorization: ****"));
+  EXPECT_FALSE(contains(trace, "Ym9iOnMzY3JldA"));  // Base64 of bob:s3cret
+  EXPECT_EQ(call(VL_HTTP_GET, 152, {text(url("/digest")), "", "bob", "s3cret"}).text,
+            "digest welcome");
+  call(VL_HTTP_GET, 152, {text(url("/basic")), "", "bob", "wrong"});
+  EXPECT_EQ(call(VL_HTTP_ResponseCode, 181).number, 401);
+  // No user: no authentication at all.
+  call(VL_HTTP_GET, 152, {text(url("/echo")), "", "", "s3cret"});
+  EXPECT_FALSE(contains(last_request(), "Authorization"));
+}
+
+TEST_F(HttpFunctions, GetFileReplacesTheTargetOnlyWhenTheTransferSucceeded) {
+  const auto target = folder.path() / "out.bin";
+  write_file(target, "keep me");
+  const auto refused = call(VL_HTTP_GET_File, 156,
+                            {text("http://127.0.0.1:" + std::to_string(free_port()) + "/"),
+                             text(target.string())});
+  EXPECT_EQ(refused.last_error, CURLE_COULDNT_CONNECT);
+  EXPECT_EQ(read_file(target), "keep me");
+
+  const auto got = call(VL_HTTP_GET_File, 156, {text(url("/bytes/70000")), text(target.string())});
+  EXPECT_EQ(got.code, 0);
+  EXPECT_EQ(got.native_type, 0);
+  EXPECT_EQ(std::filesystem::file_size(target), 70000u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
+
+  const auto unwritable = call(VL_HTTP_GET_File, 156,
+                               {text(url("/echo")), text((folder.path() / "no/such/x").string())});
+  EXPECT_EQ(unwritable.last_error, 23);
+  const auto no_path = call(VL_HTTP_GET_File, 156, {text(url("/echo")), ""});
+  EXPECT_EQ(no_path.code, 0);
+  EXPECT_EQ(no_path.native_type, 0);
+}
+
+TEST_F(HttpFunctions, ProxyWithAuthenticationAndSwitchedOff) {
+  AuthenticatingProxy proxy("proxy-user", "proxy-pass");
+  const std::string port = std::to_string(proxy.port());
+  EXPECT_EQ(call(VL_HTTP_SetProxy, 186, {"127.0.0.1", text(port), "proxy-user", "proxy-pass"}).number, 0);
+  const auto through = call(VL_HTTP_GET, 152, {text(url("/echo/proxied"))});
+  EXPECT_EQ(through.code, 0);
+  EXPECT_TRUE(contains(through.text, "GET /echo/proxied")) << through.text;
+  EXPECT_TRUE(contains(through.text, "Via: ")) << through.text;
+  EXPECT_FALSE(contains(call(VL_CurlTrace, 190).text, "proxy-pass"));
+
+  call(VL_HTTP_SetProxy, 186, {"127.0.0.1", text(port), "proxy-user", "wrong"});
+  const auto refused = call(VL_HTTP_GET, 152, {text(url("/echo/refused"))});
+  EXPECT_FALSE(contains(refused.text, "GET /echo/refused"));
+  const double status = call(VL_HTTP_ResponseCode, 181).number;
+  EXPECT_TRUE(status == 407 || status == 401) << status;  // tinyproxy answers 401
+
+  call(VL_HTTP_SetProxy, 186, {"", text(port), "proxy-user"});
+  const auto direct = call(VL_HTTP_GET, 152, {text(url("/echo/direct"))});
+  EXPECT_FALSE(contains(direct.text, "Via: "));
+}
