@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/thread_state.h"
 #include "core/version_functions.h"
+#include "net/transfer_settings_functions.h"
 #include "fmx/fmx.h"
 #include "json/json_functions.h"
 #include "host_function_names.h"
@@ -32,7 +33,8 @@ fmx::errcode code_for(fmx::status_t status) { return status == fmx::kStatusNoMem
 // Functions that answer a failing host call's code themselves and leave the last error.
 bool answers_directly(fmx_ExtPluginType function) {
   return function == VL_Version || function == VL_VersionAutoUpdate || function == VL_GetLastError ||
-         function == VL_JSON_Error_Description_Deprecated;
+         function == VL_JSON_Error_Description_Deprecated ||
+         function == VL_CurlTrace;
 }
 
 // Numbers left out because a call changes the machine or the host beyond the thread's state:
