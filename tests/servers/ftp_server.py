@@ -29,6 +29,7 @@ def main():
         handler.tls_control_required = True
         handler.tls_data_required = True
     handler.authorizer = authorizer
+    handler.auth_failed_timeout = 0  # answer a wrong password at once: tests stay quick
     handler.passive_ports = None
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.address[1], flush=True)
