@@ -22,7 +22,7 @@ int reserve(json_array_t* a, std::size_t n) {
   auto* table = static_cast<json_value**>(jsonp_malloc(capacity * sizeof(json_value*)));
   if (!table) return -1;
   std::memcpy(table, a->table, a->count * sizeof(json_value*));
-  jsonp_free(a->table);
+  if (a->table != a->first_table) jsonp_free(a->table);
   a->table = table;
   a->capacity = capacity;
   return 0;

@@ -145,7 +145,7 @@ int grow(hashtable* table) {
   const std::size_t order = table->order + 1;
   auto* buckets = static_cast<hashtable_bucket*>(jsonp_malloc(kPrimes[order] * sizeof(hashtable_bucket)));
   if (!buckets) return -1;
-  jsonp_free(table->buckets);
+  if (table->buckets != table->first_buckets) jsonp_free(table->buckets);
   table->buckets = buckets;
   table->order = order;
   for (std::size_t i = 0; i < kPrimes[order]; ++i) buckets[i].first = buckets[i].last = nullptr;
@@ -187,8 +187,7 @@ int hashtable_init(hashtable* table) {
   table->order = 0;
   table->index = nullptr;
   table->index_mask = 0;
-  table->buckets = static_cast<hashtable_bucket*>(jsonp_malloc(kPrimes[0] * sizeof(hashtable_bucket)));
-  if (!table->buckets) return -1;
+  table->buckets = table->first_buckets;
   table->list.prev = table->list.next = &table->list;
   for (std::size_t i = 0; i < kPrimes[0]; ++i) table->buckets[i].first = table->buckets[i].last = nullptr;
   return 0;
@@ -196,7 +195,7 @@ int hashtable_init(hashtable* table) {
 
 void hashtable_close(hashtable* table) {
   free_pairs(table);
-  jsonp_free(table->buckets);
+  if (table->buckets != table->first_buckets) jsonp_free(table->buckets);
   jsonp_free(table->index);
   table->buckets = nullptr;
   table->index = nullptr;

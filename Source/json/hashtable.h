@@ -32,9 +32,12 @@ struct hashtable_bucket {
   hashtable_list* last;
 };
 
+constexpr std::size_t kFirstBucketCount = 5;
+
 struct hashtable {
   std::size_t size;
-  hashtable_bucket* buckets;
+  hashtable_bucket* buckets;  // first_buckets until the table grows
+  hashtable_bucket first_buckets[kFirstBucketCount];
   std::size_t order;  // index into the prime table
   hashtable_list list;
   hashtable_pair** index;  // null until the table is big

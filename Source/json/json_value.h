@@ -43,19 +43,24 @@ struct json_object_t {
   int visited;
 };
 
+constexpr std::size_t kFirstArrayCapacity = 8;
 struct json_array_t {
   json_value head;
   std::size_t capacity;
   std::size_t count;
-  json_value** table;
+  json_value** table;  // first_table until the array grows
   int visited;
+  json_value* first_table[kFirstArrayCapacity];
 };
 
+// A string's bytes follow the value in the same allocation unless a buffer was handed
+// over or set later.
 struct json_string_t {
   json_value head;
   char* value;
   std::size_t length;
 };
+inline char* json_string_inline_text(json_string_t* s) { return reinterpret_cast<char*>(s + 1); }
 
 // Integer and real: the value, and the literal text inline when it is short, else in a
 // buffer of its own length.

@@ -56,7 +56,9 @@ struct Lexer {
   std::size_t flags = 0;
   std::size_t depth = 0;
   int token = kTokenInvalid;
-  char* string_value = nullptr;  // owned while the token is a string
+  // A string token's decoded bytes (NUL-terminated), in a buffer kept for the whole parse.
+  strbuffer string_buffer{};
+  const char* string_value = nullptr;
   std::size_t string_length = 0;
   int64_t integer_value = 0;
   double real_value = 0;
@@ -95,7 +97,7 @@ void error_set(json_error_record* error, const Lexer* lex, bool decoding, const 
   }
 }
 
-int stream_get(Lexer* lex, json_error_record* error) {
+int stream_get_slow(Lexer* lex, json_error_record* error) {
   Stream& s = lex->stream;
   if (s.state != 0) return s.state;
   if (s.buffer[s.buffer_pos] == '\0') {
@@ -131,6 +133,29 @@ int stream_get(Lexer* lex, json_error_record* error) {
     ++s.column;  // counts characters: only a byte that starts one
   }
   return c;
+}
+
+// The common case inline: an ASCII byte straight from the source, counted as above.
+inline int stream_get(Lexer* lex, json_error_record* error) {
+  Stream& s = lex->stream;
+  Source* source = s.source;
+  if (s.state == 0 && s.buffer[s.buffer_pos] == '\0' && source->next != source->end &&
+      *source->next < 0x80) {
+    const int c = *source->next++;
+    s.buffer[0] = static_cast<char>(c);
+    s.buffer[1] = '\0';
+    s.buffer_pos = 1;
+    ++s.position;
+    if (c == '\n') {
+      ++s.line;
+      s.last_column = s.column;
+      s.column = 0;
+    } else {
+      ++s.column;
+    }
+    return c;
+  }
+  return stream_get_slow(lex, error);
 }
 
 void stream_unget(Stream& s, int c) {
@@ -176,9 +201,23 @@ void lex_save_cached(Lexer* lex) {
 }
 
 void lex_free_string(Lexer* lex) {
-  jsonp_free(lex->string_value);
   lex->string_value = nullptr;
   lex->string_length = 0;
+}
+
+// Room for `size` bytes in the decoded-string buffer; false without memory.
+bool reserve_string_buffer(Lexer* lex, std::size_t size) {
+  strbuffer& b = lex->string_buffer;
+  if (size < b.size) return true;
+  char* grown = static_cast<char*>(jsonp_malloc(size + 1));
+  if (!grown) {
+    lex->out_of_memory = true;
+    return false;
+  }
+  jsonp_free(b.value);
+  b.value = grown;
+  b.size = size + 1;
+  return true;
 }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -206,11 +245,8 @@ int32_t decode_unicode_escape(const char* hex) {
 // Second pass over a validated string token: escapes decoded into a new buffer.
 void decode_string(Lexer* lex, json_error_record* error) {
   const char* p = strbuffer_value(&lex->saved_text) + 1;
-  auto* out = static_cast<char*>(jsonp_malloc(lex->saved_text.length + 1));
-  if (!out) {
-    lex->out_of_memory = true;
-    return;
-  }
+  if (!reserve_string_buffer(lex, lex->saved_text.length)) return;
+  char* const out = lex->string_buffer.value;
   char* t = out;
   while (*p != '"') {
     if (*p != '\\') {
@@ -222,7 +258,6 @@ void decode_string(Lexer* lex, json_error_record* error) {
       int32_t value = decode_unicode_escape(p);
       if (value < 0) {
         error_set(error, lex, false, "invalid Unicode escape '%.6s'", p - 1);
-        jsonp_free(out);
         return;
       }
       p += 5;
@@ -231,24 +266,20 @@ void decode_string(Lexer* lex, json_error_record* error) {
           const int32_t low = decode_unicode_escape(++p);
           if (low < 0) {
             error_set(error, lex, false, "invalid Unicode escape '%.6s'", p - 1);
-            jsonp_free(out);
             return;
           }
           p += 5;
           if (low < 0xDC00 || low > 0xDFFF) {
             error_set(error, lex, false, "invalid Unicode '\\u%04X\\u%04X'", value, low);
-            jsonp_free(out);
             return;
           }
           value = ((value - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
         } else {
           error_set(error, lex, false, "invalid Unicode '\\u%04X'", value);
-          jsonp_free(out);
           return;
         }
       } else if (value >= 0xDC00 && value <= 0xDFFF) {
         error_set(error, lex, false, "invalid Unicode '\\u%04X'", value);
-        jsonp_free(out);
         return;
       }
       std::size_t length = 0;
@@ -273,8 +304,40 @@ void decode_string(Lexer* lex, json_error_record* error) {
   lex->token = kTokenString;
 }
 
+// Takes the run of plain characters (printable ASCII other than quote and backslash) that
+// follows straight from the source into the saved text, counted as reading them one by one
+// would count them.
+void lex_save_plain_run(Lexer* lex) {
+  Stream& s = lex->stream;
+  Source* source = s.source;
+  if (s.state != 0 || s.buffer[s.buffer_pos] != '\0') return;
+  const unsigned char* p = source->next;
+  while (p < source->end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+  const std::size_t n = static_cast<std::size_t>(p - source->next);
+  if (n == 0) return;
+  if (strbuffer_append_bytes(&lex->saved_text, reinterpret_cast<const char*>(source->next), n))
+    lex->out_of_memory = true;
+  source->next = p;
+  s.position += n;
+  s.column += static_cast<int>(n);
+}
+
+// The string between the quotes of a token without escapes, copied as it is.
+void copy_plain_string(Lexer* lex) {
+  const std::size_t length = lex->saved_text.length - 2;
+  if (!reserve_string_buffer(lex, length)) return;
+  char* const out = lex->string_buffer.value;
+  std::memcpy(out, strbuffer_value(&lex->saved_text) + 1, length);
+  out[length] = '\0';
+  lex->string_value = out;
+  lex->string_length = length;
+  lex->token = kTokenString;
+}
+
 void scan_string(Lexer* lex, json_error_record* error) {
   lex->token = kTokenInvalid;
+  bool escaped = false;
+  lex_save_plain_run(lex);
   int c = lex_get_save(lex, error);
   while (c != '"') {
     if (c == kDecodeError) return;  // its message is set
@@ -292,6 +355,7 @@ void scan_string(Lexer* lex, json_error_record* error) {
       return;
     }
     if (c == '\\') {
+      escaped = true;
       c = lex_get_save(lex, error);
       if (c == 'u') {
         c = lex_get_save(lex, error);
@@ -310,11 +374,16 @@ void scan_string(Lexer* lex, json_error_record* error) {
         return;
       }
     } else {
+      lex_save_plain_run(lex);
       c = lex_get_save(lex, error);
     }
   }
   if (lex->out_of_memory) return;
-  decode_string(lex, error);
+  if (escaped) {
+    decode_string(lex, error);
+  } else {
+    copy_plain_string(lex);
+  }
 }
 
 void scan_number(Lexer* lex, int c, json_error_record* error) {
@@ -413,14 +482,28 @@ int lex_scan(Lexer* lex, json_error_record* error) {
   return lex->token;
 }
 
-// Hands the string token's buffer to the caller.
-char* lex_steal_string(Lexer* lex, std::size_t* length) {
-  char* value = lex->string_value;
-  *length = lex->string_length;
-  lex->string_value = nullptr;
-  lex->string_length = 0;
-  return value;
-}
+// An object key, copied out of the lexer's buffer: into the caller's small buffer when it
+// fits (most keys), else into an allocation of its own.
+class KeyCopy {
+ public:
+  KeyCopy(const char* text, std::size_t length) {
+    if (length < sizeof small_) {
+      std::memcpy(small_, text, length + 1);
+      key_ = small_;
+    } else {
+      key_ = heap_ = jsonp_strndup(text, length);
+    }
+  }
+  ~KeyCopy() { jsonp_free(heap_); }
+  KeyCopy(const KeyCopy&) = delete;
+  KeyCopy& operator=(const KeyCopy&) = delete;
+  const char* get() const { return key_; }
+
+ private:
+  char small_[48];
+  char* heap_ = nullptr;
+  const char* key_;
+};
 
 json_value* parse_value(Lexer* lex, json_error_record* error);
 
@@ -434,31 +517,24 @@ json_value* parse_object(Lexer* lex, json_error_record* error) {
       error_set(error, lex, false, "string or '}' expected");
       break;
     }
-    std::size_t length = 0;
-    char* key = lex_steal_string(lex, &length);
-    if (std::memchr(key, '\0', length)) {
-      jsonp_free(key);
+    if (std::memchr(lex->string_value, '\0', lex->string_length)) {
       error_set(error, lex, false, "NUL byte in object key not supported");
       break;
     }
-    if ((lex->flags & JSONLIB_REJECT_DUPLICATES) && json_object_get(object, key)) {
-      jsonp_free(key);
+    const KeyCopy key(lex->string_value, lex->string_length);
+    if (!key.get()) break;  // no memory
+    if ((lex->flags & JSONLIB_REJECT_DUPLICATES) && json_object_get(object, key.get())) {
       error_set(error, lex, false, "duplicate object key");
       break;
     }
     lex_scan(lex, error);
     if (lex->token != ':') {
-      jsonp_free(key);
       error_set(error, lex, false, "':' expected");
       break;
     }
     lex_scan(lex, error);
     json_value* value = parse_value(lex, error);
-    if (!value || json_object_set_new_nocheck(object, key, value)) {
-      jsonp_free(key);
-      break;
-    }
-    jsonp_free(key);
+    if (!value || json_object_set_new_nocheck(object, key.get(), value)) break;
     lex_scan(lex, error);
     if (lex->token != ',') {
       if (lex->token == '}') return object;
@@ -517,9 +593,7 @@ json_value* parse_value(Lexer* lex, json_error_record* error) {
         error_set(error, lex, false, "\\u0000 is not allowed without JSON_ALLOW_NUL");
         return nullptr;
       }
-      std::size_t length = 0;
-      char* text = lex_steal_string(lex, &length);
-      value = jsonp_stringn_nocheck_own(text, length);
+      value = json_stringn_nocheck(lex->string_value, lex->string_length);
       break;
     }
     case kTokenInteger:
@@ -557,6 +631,10 @@ json_value* parse_json(Source* source, std::size_t flags, json_error_record* err
   lex.stream.source = source;
   lex.flags = flags;
   if (strbuffer_init(&lex.saved_text)) return nullptr;
+  if (strbuffer_init(&lex.string_buffer)) {
+    strbuffer_close(&lex.saved_text);
+    return nullptr;
+  }
   json_value* result = nullptr;
   lex_scan(&lex, error);
   if (!(flags & JSONLIB_DECODE_ANY) && lex.token != '[' && lex.token != '{') {
@@ -573,7 +651,7 @@ json_value* parse_json(Source* source, std::size_t flags, json_error_record* err
     }
     if (result && error) error->position = static_cast<int>(lex.stream.position);
   }
-  if (lex.token == kTokenString) lex_free_string(&lex);
+  strbuffer_close(&lex.string_buffer);
   strbuffer_close(&lex.saved_text);
   return result;
 }

@@ -85,12 +85,14 @@ void json_delete(json_value* value) {
     case JSONLIB_ARRAY: {
       auto* a = reinterpret_cast<json_array_t*>(value);
       for (std::size_t i = 0; i < a->count; ++i) json_release(a->table[i]);
-      jsonp_free(a->table);
+      if (a->table != a->first_table) jsonp_free(a->table);
       break;
     }
-    case JSONLIB_STRING:
-      jsonp_free(reinterpret_cast<json_string_t*>(value)->value);
+    case JSONLIB_STRING: {
+      auto* s = reinterpret_cast<json_string_t*>(value);
+      if (s->value != json_string_inline_text(s)) jsonp_free(s->value);
       break;
+    }
     case JSONLIB_INTEGER:
     case JSONLIB_REAL:
       number_free_text(reinterpret_cast<json_number_t*>(value));
@@ -116,14 +118,10 @@ json_value* json_object() {
 json_value* json_array() {
   auto* a = allocate_value<json_array_t>(JSONLIB_ARRAY);
   if (!a) return nullptr;
-  a->capacity = 8;
+  a->capacity = kFirstArrayCapacity;
   a->count = 0;
   a->visited = 0;
-  a->table = static_cast<json_value**>(jsonp_malloc(a->capacity * sizeof(json_value*)));
-  if (!a->table) {
-    jsonp_free(a);
-    return nullptr;
-  }
+  a->table = a->first_table;
   return &a->head;
 }
 
@@ -140,10 +138,17 @@ json_value* jsonp_stringn_nocheck_own(char* buffer, std::size_t length) {
 }
 
 json_value* json_stringn_nocheck(const char* text, std::size_t length) {
-  if (!text) return nullptr;
-  char* copy = jsonp_strndup(text, length);
-  if (!copy) return nullptr;
-  return jsonp_stringn_nocheck_own(copy, length);
+  if (!text || length > static_cast<std::size_t>(-1) - sizeof(json_string_t) - 1) return nullptr;
+  auto* s = static_cast<json_string_t*>(jsonp_malloc(sizeof(json_string_t) + length + 1));
+  if (!s) return nullptr;
+  s->head.kind = JSONLIB_STRING;
+  s->head.text_length = 0;
+  s->head.refcount = 1;
+  s->value = json_string_inline_text(s);
+  std::memcpy(s->value, text, length);
+  s->value[length] = '\0';
+  s->length = length;
+  return &s->head;
 }
 
 json_value* json_string_nocheck(const char* text) {
@@ -202,7 +207,7 @@ int json_string_setn_nocheck(json_value* string, const char* text, std::size_t l
   if (!s || !text) return -1;
   char* copy = jsonp_strndup(text, length);
   if (!copy) return -1;
-  jsonp_free(s->value);
+  if (s->value != json_string_inline_text(s)) jsonp_free(s->value);
   s->value = copy;
   s->length = length;
   return 0;
