@@ -145,6 +145,11 @@ TEST_F(ZipFunctions, ArchivesOfInfoZipUnpackWhole) {
   EXPECT_EQ(TempTree::read(t / "top.txt"), "top");
   EXPECT_EQ(TempTree::read(t / "sub/deeper/leaf.bin"), std::string("\0\1\2\3", 4));
 
+  // Written to a pipe, the sizes follow the data and stand only in the central directory.
+  ASSERT_EQ(peer::tool({"sh", "-c", "printf streamed | zip -q - - > \"$0\"", (t / "streamed.zip").string()}).status, 0);
+  EXPECT_EQ(unzip(t / "streamed.zip", (t / "piped").string()).code, 0);
+  EXPECT_EQ(TempTree::read(t / "piped/-"), "streamed");
+
   auto missing = unzip(t / "none.zip", (t / "never").string());
   EXPECT_FAILS_WITH(missing, 2);
   EXPECT_EQ(missing.number, 2);
