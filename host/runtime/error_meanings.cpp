@@ -140,7 +140,8 @@ constexpr Names kZipFunctions[] = {"VL_Zip", "VL_Unzip"};
 constexpr M kZipCodes[] = {
     {2, "nothing to pack, a path to pack is missing, or the archive is missing"},
     {12, "two paths to pack have the same name in the archive (the later one is kept)"},
-    {10200, "an entry of the archive cannot be extracted"},
+    {22, "the archive path is one of the paths to pack"},
+    {10200, "an entry of the archive is refused (an unsafe name, a link in its way) or cannot be extracted (corrupt, or longer than it declares)"},
     {-1, "the archive or a file cannot be read, or the archive is corrupt"},
 };
 
@@ -149,7 +150,8 @@ constexpr M kJpegCodes[] = {
     {102, "the picture has no bytes"},
     {15000, "the data is not a readable JPEG picture"},
     {15001, "the JPEG decoder cannot be started"},
-    {15002, "the picture cannot be decoded (corrupt, CMYK or YCCK, or scaled below one eighth)"},
+    {75, "a side of the new picture is above 32767, which its size cannot hold"},
+    {15002, "the picture cannot be decoded (corrupt, CMYK or YCCK, scaled below one eighth, or more than 2^28 pixels)"},
     {15003, "the picture cannot be encoded"},
     {15004, "the JPEG encoder cannot be started"},
 };
@@ -157,6 +159,14 @@ constexpr M kJpegCodes[] = {
 constexpr Names kPdfFunctions[] = {"VL_PDFAppend", "VL_PDFPageCount", "VL_PDFGetPages"};
 constexpr M kPdfCodes[] = {
     {2, "the PDF file is missing or cannot be read"},
+    {3, "the PDF file is not found"},
+    {5, "the PDF ends too early"},
+    {10, "the PDF is broken"},
+    {11, "no such page (a first page past the last, or a page the page tree does not hold)"},
+    {12, "the data is no PDF"},
+    {13, "the PDF has no cross-reference table"},
+    {14, "the PDF has no trailer"},
+    {32, "the PDF needs a password"},
 };
 
 constexpr Names kXmlFunctions[] = {
