@@ -21,6 +21,7 @@
 #include "net/http_functions.h"
 #include "net/transfer_settings_functions.h"
 #include "json/json_functions.h"
+#include "net/oauth_functions.h"
 #include "text/regular_expression_functions.h"
 #include "text/storage_functions.h"
 #include "text/schema_functions.h"
@@ -163,7 +164,7 @@ const RegistrationRow kRegistrationTable[] = {
     // {402, VL_SMTPAddAttachment, 0, 2, true},
     {403, VL_Net_Set_Header, 0, 2, true},
     // {330, VL_XeroSetTokens_Deprecated, 2, 2, false},
-    // {331, VL_XeroGenerateKeys_Deprecated, 1, 7, false},
+    {331, VL_XeroGenerateKeys_Deprecated, 1, 7, false},
     {650, VL_ArraySetFromValueList, 1, 2, true},
     {651, VL_ArrayGetSize, 1, 1, true},
     {652, VL_ArrayGetValue, 2, 2, true},
