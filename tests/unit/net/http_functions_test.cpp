@@ -285,3 +285,53 @@ TEST_F(HttpFunctions, ProxyWithAuthenticationAndSwitchedOff) {
   const auto direct = call(VL_HTTP_GET, 152, {text(url("/echo/direct"))});
   EXPECT_FALSE(contains(direct.text, "Via: "));
 }
+
+namespace {
+
+// Stands for a request signer: rewrites the URL and parameters, or refuses.
+class TestSigner : public VLRequestSigner {
+ public:
+  explicit TestSigner(bool refuse) : refuse_(refuse) {}
+  int sign_url(std::string& url, std::string& parameters, const std::string& method) override {
+    if (refuse_) return 2;
+    url += "/signed-" + method;
+    parameters += "&sig=1";
+    g_http_custom_headers["Authorization"] = "Signed key";
+    return 0;
+  }
+
+ private:
+  bool refuse_;
+};
+
+}  // namespace
+
+TEST_F(HttpFunctions, TheSignerSignsFirstAndItsHeaderGoesOutInsteadOfTheUser) {
+  g_oauth = std::make_unique<TestSigner>(false);
+  const auto signed_post =
+      call(VL_HTTP_POST_PUT_PATCH, 180, {text(url("/echo")), "a=1", "bob", "s3cret"});
+  EXPECT_TRUE(contains(signed_post.text, "POST /echo/signed-POST\n")) << signed_post.text;
+  EXPECT_TRUE(contains(signed_post.text, "Authorization: Signed key\n"));
+  EXPECT_EQ(signed_post.text.substr(signed_post.text.size() - 9), "a=1&sig=1");
+  EXPECT_TRUE(g_http_custom_headers.empty());
+
+  g_oauth.reset();
+  const size_t before = origin_log(*origin).size();  // the log request is not signed
+  g_oauth = std::make_unique<TestSigner>(true);
+  const auto refused = call(VL_HTTP_GET, 152, {text(url("/echo"))});
+  EXPECT_EQ(refused.code, -1);
+  EXPECT_EQ(refused.last_error, -1);
+  g_oauth.reset();
+  EXPECT_EQ(origin_log(*origin).size(), before);
+}
+
+TEST_F(HttpFunctions, ALargeBodyKeepsASmallTrace) {
+  const auto got = call(VL_HTTP_GET, 152, {text(url("/bytes/3000000")), "big.bin"});
+  ASSERT_EQ(got.code, 0);
+  EXPECT_EQ(got.streams.back().bytes.size(), 3000000u);
+  const std::string trace = call(VL_CurlTrace, 190).text;
+  EXPECT_LT(trace.size(), 200000u);
+  EXPECT_TRUE(contains(trace, "<= Recv header, 17 bytes (0x11)\r0000: HTTP/1.1 200 OK\r"));
+  EXPECT_TRUE(contains(trace, std::to_string(3000000 - CurlTrace::kDataLimit) +
+                                  " bytes left out of the trace\r"));
+}

@@ -13,7 +13,7 @@
 #include "net/transfer_settings_functions.h"
 #include "net/transfer_state.h"
 #include "support/plugin_call.h"
-#include "test_servers.h"
+#include "support/test_servers.h"
 
 namespace vltest_net {
 

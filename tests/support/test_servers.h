@@ -1,4 +1,4 @@
-// Real servers for the transfer tests, each started on 127.0.0.1 on a free port and
+// Real servers for the transfer tests and benchmarks, each started on 127.0.0.1 on a free port and
 // stopped (its whole process group) when its owner goes, on failure too.
 #pragma once
 
