@@ -70,9 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       // The first row of a header record starts a line; a secret header's value is masked.
       if (in_header && row.rfind("0000: ", 0) == 0 && colon != std::string::npos && colon > 0 &&
           is_secret_header(content.substr(0, colon))) {
+        // Masked up to the line's end; a lone LF ends a line without ending the row, and
+        // shows as "." (a "." of the value itself would have become "*").
         const std::string value = content.substr(colon + 1);
-        check(value.find_first_not_of(" *") == std::string::npos ||
-              value.find_first_not_of(' ') == std::string::npos);
+        const size_t shown = value.find_first_not_of(" *");
+        check(shown == std::string::npos || value[shown] == '.');
       }
     }
     start = end + 1;
