@@ -68,10 +68,7 @@ void VLCurl::FormFree::operator()(curl_httppost* form) const noexcept {
 #pragma GCC diagnostic pop
 }
 
-VLCurl::VLCurl() {
-  Init();
-  configured_ = true;
-}
+VLCurl::VLCurl() { Init(); }
 
 VLCurl::VLCurl(std::string url, vl_http_method method, boost::filesystem::path path,
                std::string username, std::string password, std::string parameters,
@@ -90,8 +87,7 @@ VLCurl::VLCurl(std::string url, vl_http_method method, boost::filesystem::path p
   } else {
     set_username_and_password();
   }
-  easy_setopt(CURLOPT_HEADERDATA, static_cast<void*>(&header_buffer_));
-  easy_setopt(CURLOPT_HEADERFUNCTION, WriteMemoryCallback);
+  collect_headers();
   if (http_method_ == vl_http_patch) easy_setopt(CURLOPT_CUSTOMREQUEST, "PATCH");
   if (http_method_ == vl_http_post) easy_setopt(CURLOPT_POST, 1L);
   set_parameters();
@@ -101,13 +97,12 @@ VLCurl::VLCurl(std::string url, vl_http_method method, boost::filesystem::path p
   easy_setopt(CURLOPT_USERAGENT, kUserAgent);
   easy_setopt(CURLOPT_FORBID_REUSE, 1L);
   set_options(curl_options(g_curl_options));
-  configured_ = true;
 }
 
+// Runs only for a fully built object (a constructor that throws publishes nothing).
 VLCurl::~VLCurl() {
   file_.reset();
   quote_list_.reset();
-  if (!configured_) return;
   g_curl_trace.finish();
   g_last_error = static_cast<fmx::errcode>(result_code_);
   g_http_response_code = static_cast<int32_t>(response_code_);
@@ -148,6 +143,11 @@ std::string VLCurl::http_method_as_string() const {
 void VLCurl::set_credentials(std::string username, std::string password) {
   username_ = std::move(username);
   password_ = std::move(password);
+}
+
+void VLCurl::collect_headers() {
+  easy_setopt(CURLOPT_HEADERDATA, static_cast<void*>(&header_buffer_));
+  easy_setopt(CURLOPT_HEADERFUNCTION, WriteMemoryCallback);
 }
 
 void VLCurl::set_username_and_password() {

@@ -80,6 +80,8 @@ class VLCurl {
   std::string http_method_as_string() const;
   void set_credentials(std::string username, std::string password);
   void set_username_and_password();
+  // Response headers into the object's header buffer (the response headers it publishes).
+  void collect_headers();
   template <class Value>
   void easy_setopt(CURLoption option, Value value) {
     result_code_ = curl_easy_setopt(curl_.get(), option, value);
@@ -162,7 +164,6 @@ class VLCurl {
   long response_code_ = 0;
   std::string response_headers_;
   int result_code_ = 0;
-  bool configured_ = false;  // only a fully built object publishes
 };
 
 // libcurl callbacks. The write callback appends to a MemoryBuffer (0 when it cannot grow,
