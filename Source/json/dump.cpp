@@ -114,11 +114,11 @@ int dump_array(const json_value* array, std::size_t flags, int depth, json_dump_
   return dump("]", 1, data);
 }
 
-int dump_member(const char* key, const json_value* value, std::size_t flags, int depth,
-                json_dump_callback_t dump, void* data) {
-  const char* separator = (flags & JSONLIB_COMPACT) ? ":" : ": ";
-  if (dump_string(key, std::strlen(key), true, flags, dump, data)) return -1;
-  if (dump(separator, std::strlen(separator), data)) return -1;
+int dump_member(const char* key, std::size_t key_length, const json_value* value,
+                std::size_t flags, int depth, json_dump_callback_t dump, void* data) {
+  const bool compact = flags & JSONLIB_COMPACT;
+  if (dump_string(key, key_length, true, flags, dump, data)) return -1;
+  if (dump(": ", compact ? 1 : 2, data)) return -1;
   return do_dump(value, flags, depth + 1, dump, data);
 }
 
@@ -148,16 +148,19 @@ int dump_object(const json_value* object, std::size_t flags, int depth, json_dum
     }
     int result = 0;
     for (i = 0; i < n && result == 0; ++i) {
-      result = dump_member(members[i].key, json_object_get(o, members[i].key), flags, depth, dump, data);
+      result = dump_member(members[i].key, std::strlen(members[i].key),
+                           json_object_get(o, members[i].key), flags, depth, dump, data);
       if (result == 0) result = between(i + 1 == n);
     }
     jsonp_free(members);
     if (result) return -1;
   } else {
+    // The pair list in order, read directly.
+    const hashtable& table = reinterpret_cast<const json_object_t*>(object)->table;
     std::size_t i = 0;
-    for (void* it = json_object_iter(o); it; it = json_object_iter_next(o, it), ++i) {
-      if (dump_member(json_object_iter_key(it), json_object_iter_value(it), flags, depth, dump, data))
-        return -1;
+    for (const hashtable_list* l = table.list.next; l != &table.list; l = l->next, ++i) {
+      const auto* pair = reinterpret_cast<const hashtable_pair*>(l);
+      if (dump_member(pair->key, pair->key_length, pair->value, flags, depth, dump, data)) return -1;
       if (between(i + 1 == n)) return -1;
     }
   }
@@ -165,7 +168,14 @@ int dump_object(const json_value* object, std::size_t flags, int depth, json_dum
 }
 
 int append_to_buffer(const char* bytes, std::size_t size, void* data) {
-  return strbuffer_append_bytes(static_cast<strbuffer*>(data), bytes, size);
+  auto* buffer = static_cast<strbuffer*>(data);
+  if (size < buffer->size - buffer->length) {  // the common case, without the general path
+    std::memcpy(buffer->value + buffer->length, bytes, size);
+    buffer->length += size;
+    buffer->value[buffer->length] = '\0';
+    return 0;
+  }
+  return strbuffer_append_bytes(buffer, bytes, size);
 }
 
 int write_to_file(const char* bytes, std::size_t size, void* data) {
