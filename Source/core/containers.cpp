@@ -8,6 +8,7 @@
 
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "core/host_bridge.h"
 #include "core/host_length.h"
 #include "core/parameters.h"
 #include "core/quad_char.h"
@@ -24,16 +25,10 @@ void check(fmx::errcode code) {
   if (code != 0) throw VLPlugin_Exception(code);
 }
 
-fmx::TextUniquePtr host_text(const std::string& utf8) {
-  fmx::TextUniquePtr text;
-  text->AssignWithLength(utf8.data(), host_length(utf8.size()), fmx::Text::kEncoding_UTF8);
-  return text;
-}
-
 void store_container(const std::string& file_name, const char* bytes, std::size_t size,
                      const VLQuadChar& type, int16_t width, int16_t height, fmx::Data& result) {
   fmx::BinaryDataUniquePtr data;
-  check(data->AddFNAMData(*host_text(file_name)));
+  check(data->AddFNAMData(*make_text(file_name)));
   if (type.is_image() && width != -1 && height != -1) check(data->AddSIZEData(width, height));
   static const char kNoBytes = 0;
   check(data->Add(type.code(), host_length(size), size == 0 ? &kNoBytes : bytes));
@@ -46,8 +41,10 @@ void store_result(const std::string& file_name, const std::vector<char>& bytes,
   const VLQuadChar type(type_name);
   const bool zlib = type.is_zlib();
   if (file_name.empty() && !zlib) {
-    const std::string text = ConvertTextToUTF8(bytes.data(), bytes.size(), g_text_encoding);
-    SetResult(std::vector<char>(text.begin(), text.end()), result);
+    // Bytes that no candidate encoding reads are no text: an error, not empty text.
+    const auto text = TryConvertTextToUTF8(bytes.data(), bytes.size(), g_text_encoding);
+    if (!text) throw VLPlugin_Exception(vl_code::kInvalidUTF8);
+    SetResult(std::vector<char>(text->begin(), text->end()), result);
     return;
   }
   const std::string& name = file_name.empty() ? kUnnamedContainerFile : file_name;

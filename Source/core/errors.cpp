@@ -1,5 +1,7 @@
 #include "core/errors.h"
 
+#include <cerrno>
+
 #include "core/thread_state.h"
 
 fmx::errcode NoError() noexcept {
@@ -17,3 +19,5 @@ fmx::errcode MapError(fmx::errcode code, bool direct) noexcept {
   if (g_last_error == 0) g_last_error = code;
   return failed ? vl_code::kFailed : 0;
 }
+
+void throw_errno() { throw VLPlugin_Exception(errno); }

@@ -29,6 +29,9 @@ class VLPlugin_Exception : public std::runtime_error {
   fmx::errcode code_;
 };
 
+// Raises the errno of the system call that just failed.
+[[noreturn]] void throw_errno();
+
 // Clears the thread's last error and last DDL error; answers 0.
 fmx::errcode NoError() noexcept;
 

@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "core/entry_point.h"
+#include "core/host_length.h"
 
 fmx::TextUniquePtr make_text(const std::string& utf8) {
   fmx::TextUniquePtr text;
-  text->AssignWithLength(utf8.data(), static_cast<uint32_t>(utf8.size()),
-                         fmx::Text::kEncoding_UTF8);
+  text->AssignWithLength(utf8.data(), host_length(utf8.size()), fmx::Text::kEncoding_UTF8);
   return text;
 }
 

@@ -7,7 +7,8 @@
 
 #include "fmx/fmx.h"
 
-// A new host text holding the UTF-8 bytes (zero bytes included).
+// A new host text holding the UTF-8 bytes (zero bytes included); text of 4 GiB or more,
+// which the host cannot hold, raises std::length_error.
 fmx::TextUniquePtr make_text(const std::string& utf8);
 // A new host text copied from parameter i, empty when fewer parameters were passed.
 fmx::TextUniquePtr text_parameter(const fmx::DataVect& parameters, uint32_t i);

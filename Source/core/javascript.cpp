@@ -10,6 +10,8 @@
 
 #include <duktape.h>
 
+#include "platform/linux/wide_text.h"
+
 // Duktape reports errors by longjmp. No C++ object with a destructor may live in a frame
 // that such a jump passes, and no C++ exception may pass a duktape frame: every function
 // the engine calls keeps only trivial locals while it calls the engine, and runs host work
@@ -233,11 +235,7 @@ std::string utf8_from_engine_text(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     if (surrogate(i, 0xA0, 0xAF) && surrogate(i + 3, 0xB0, 0xBF)) {
-      char32_t c = 0x10000 + ((unit(i) - 0xD800) << 10) + (unit(i + 3) - 0xDC00);
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      AppendUTF8(0x10000 + ((unit(i) - 0xD800) << 10) + (unit(i + 3) - 0xDC00), out);
       i += 6;
     } else {
       out += text[i++];

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "platform/linux/wide_text.h"
+
 namespace {
 
 bool same(const std::array<uint8_t, 4>& code, const std::string& type) {
@@ -41,14 +43,7 @@ std::array<uint8_t, 4> VLQuadChar::bytes() const {
 
 std::string VLQuadChar::as_string() const {
   std::string s;
-  for (uint8_t b : bytes()) {
-    if (b < 0x80) {
-      s += static_cast<char>(b);
-    } else {
-      s += static_cast<char>(0xC0 | (b >> 6));
-      s += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
+  for (uint8_t b : bytes()) AppendUTF8(b, s);
   return s;
 }
 

@@ -20,7 +20,26 @@ extern char** environ;
 
 namespace {
 
-[[noreturn]] void throw_errno() { throw VLPlugin_Exception(errno); }
+// The posix_spawn set-up calls answer an error number rather than setting errno.
+void spawn_step(int error) {
+  if (error != 0) throw VLPlugin_Exception(error);
+}
+
+struct SpawnActions {
+  SpawnActions() { spawn_step(posix_spawn_file_actions_init(&value)); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&value); }
+  posix_spawn_file_actions_t value;
+};
+
+struct SpawnAttributes {
+  SpawnAttributes() { spawn_step(posix_spawnattr_init(&value)); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
+  posix_spawnattr_t value;
+};
 
 // The shell started for one command, leader of its own process group. Until the leader has
 // been reaped, destroying the owner kills the whole group and reaps the leader, so no
@@ -28,18 +47,17 @@ namespace {
 class ShellProcess {
  public:
   ShellProcess(const std::string& command, int stdout_fd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+    SpawnActions actions;
+    SpawnAttributes attributes;
+    // The command reads nothing of the host's input.
+    spawn_step(posix_spawn_file_actions_addopen(&actions.value, STDIN_FILENO, "/dev/null",
+                                                O_RDONLY, 0));
+    spawn_step(posix_spawn_file_actions_adddup2(&actions.value, stdout_fd, STDOUT_FILENO));
+    spawn_step(posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETPGROUP));
+    spawn_step(posix_spawnattr_setpgroup(&attributes.value, 0));
     char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
                           const_cast<char*>(command.c_str()), nullptr};
-    const int error = posix_spawn(&pid_, "/bin/sh", &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = posix_spawn(&pid_, "/bin/sh", &actions.value, &attributes.value, argv, environ);
     if (error != 0) {
       pid_ = 0;
       throw VLPlugin_Exception(error);

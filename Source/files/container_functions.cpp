@@ -113,13 +113,23 @@ VL_EXTERNAL_FUNCTION(VL_UnGzip) {
       [&] { store_recoded(parameters, UncompressContainerStream, ungzip_file_name, result); });
 }
 
+namespace {
+
+// A "SIZE" stream holds 16-bit sides: a larger number is refused, never stored wrapped.
+int16_t picture_side(int64_t side) {
+  if (side < INT16_MIN || side > INT16_MAX) throw VLPlugin_Exception(EINVAL);
+  return static_cast<int16_t>(side);
+}
+
+}  // namespace
+
 VL_EXTERNAL_FUNCTION(VL_ConvertContainer) {
   return run_external([&]() -> fmx::errcode {
     if (!BinaryDataAvailable(parameters, 0)) return vl_code::kNotAContainer;
     const std::vector<char> bytes = ParameterAsVectorChar(parameters, 0);
     const std::string type = ParameterAsUTF8String(parameters, 1, "FILE");
-    const auto width = static_cast<int16_t>(ParameterAsLong(parameters, 2, -1));
-    const auto height = static_cast<int16_t>(ParameterAsLong(parameters, 3, -1));
+    const auto width = picture_side(ParameterAsLong(parameters, 2, -1));
+    const auto height = picture_side(ParameterAsLong(parameters, 3, -1));
     SetResult(ParameterFileName(parameters, 0), bytes, type, width, height, result);
     return 0;
   });

@@ -18,8 +18,6 @@
 
 namespace {
 
-[[noreturn]] void throw_errno() { throw VLPlugin_Exception(errno); }
-
 std::string home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   std::vector<char> buffer(16384);

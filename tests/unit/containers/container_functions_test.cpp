@@ -232,4 +232,35 @@ TEST_F(ContainerFunctions, ConvertContainer) {
   EXPECT_EQ(text.native_type, 0);
 }
 
+// "SIZE" holds 16-bit sides: a larger side is refused, never stored wrapped.
+TEST_F(ContainerFunctions, ConvertContainerRefusesSidesBeyondSixteenBits) {
+  struct Case {
+    double width, height;
+    int last_error;
+  } cases[] = {{100000, 10, EINVAL}, {10, 40000, EINVAL}, {-40000, 10, EINVAL}, {32767, 32767, 0}};
+  for (const auto& c : cases) {
+    const auto r = vltest::call(VL_ConvertContainer, 700,
+                                {container({{"FNAM", "p.png"}, {"FILE", "bytes"}}), "PNGf",
+                                 vltest::number(c.width), vltest::number(c.height)});
+    EXPECT_EQ(r.last_error, c.last_error) << c.width << "x" << c.height;
+    if (c.last_error == 0) EXPECT_EQ(stream_of(r, "SIZE").size(), 4u);
+  }
+}
+
+// Without a file name the bytes become text: bytes that no candidate encoding reads (not
+// UTF-8, and a lone low surrogate in UTF-16) are an error, not empty text.
+TEST_F(ContainerFunctions, UnnamedBytesThatAreNoTextFail) {
+  const std::string bad("\x41\xdc\x00\xdc", 4);
+  const auto converted = vltest::call(VL_ConvertContainer, 700, {container({{"FILE", bad}})});
+  EXPECT_EQ(converted.code, -1);
+  EXPECT_EQ(converted.last_error, 10100);
+  const auto uncompressed =
+      vltest::call(VL_ContainerUncompress, 252, {container({{"ZLIB", gzip_of(bad)}})});
+  EXPECT_EQ(uncompressed.code, -1);
+  EXPECT_EQ(uncompressed.last_error, 10100);
+  const auto text = vltest::call(VL_ConvertContainer, 700, {container({{"FILE", "abc"}})});
+  EXPECT_EQ(text.code, 0);
+  EXPECT_EQ(text.text, "abc");
+}
+
 }  // namespace

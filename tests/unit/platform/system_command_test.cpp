@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -95,4 +96,23 @@ TEST(SystemCommand, TimeOutAlsoBoundsCommandsThatCloseTheirOutputOrHoldItOpen) {
   }
   // A time-out of 0 fails unless the command is done at once.
   EXPECT_EQ(run("sleep 1", 0), vl_code::kCommandTimedOut);
+}
+
+// The command's standard input is /dev/null, not the host's: `cat` reads nothing of what
+// the host's input holds.
+TEST(SystemCommand, TheCommandReadsNothingOfTheHostsInput) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "host input", 10), 10);
+  ::close(ends[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ::dup2(ends[0], STDIN_FILENO);
+  ::close(ends[0]);
+  std::string output = "untouched";
+  const int code = run("cat", 5000, &output);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(output, "");
 }
