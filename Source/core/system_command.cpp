@@ -25,21 +25,19 @@ void spawn_step(int error) {
   if (error != 0) throw VLPlugin_Exception(error);
 }
 
-struct SpawnActions {
-  SpawnActions() { spawn_step(posix_spawn_file_actions_init(&value)); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&value); }
-  posix_spawn_file_actions_t value;
+// A posix_spawn set-up object, destroyed with its owner.
+template <class T, int (*Init)(T*), int (*Destroy)(T*)>
+struct SpawnObject {
+  SpawnObject() { spawn_step(Init(&value)); }
+  SpawnObject(const SpawnObject&) = delete;
+  SpawnObject& operator=(const SpawnObject&) = delete;
+  ~SpawnObject() { Destroy(&value); }
+  T value;
 };
-
-struct SpawnAttributes {
-  SpawnAttributes() { spawn_step(posix_spawnattr_init(&value)); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
-  posix_spawnattr_t value;
-};
+using SpawnActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                 posix_spawn_file_actions_destroy>;
+using SpawnAttributes =
+    SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // The shell started for one command, leader of its own process group. Until the leader has
 // been reaped, destroying the owner kills the whole group and reaps the leader, so no
