@@ -19,6 +19,7 @@
 #include "files/text_file_functions.h"
 #include "files/zip_functions.h"
 #include "net/http_functions.h"
+#include "net/mail_functions.h"
 #include "net/transfer_settings_functions.h"
 #include "json/json_functions.h"
 #include "net/oauth_functions.h"
@@ -161,7 +162,7 @@ const RegistrationRow kRegistrationTable[] = {
     {189, VL_FTP_Upload, 2, 4, true},
     // {400, VL_SMTPServer, 1, 4, true},
     // {401, VL_SMTPSend, 4, 9, true},
-    // {402, VL_SMTPAddAttachment, 0, 2, true},
+    {402, VL_SMTPAddAttachment, 0, 2, true},
     {403, VL_Net_Set_Header, 0, 2, true},
     // {330, VL_XeroSetTokens_Deprecated, 2, 2, false},
     {331, VL_XeroGenerateKeys_Deprecated, 1, 7, false},

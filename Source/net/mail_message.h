@@ -1,0 +1,71 @@
+// The one mail message a send uploads: a multipart/mixed MIME message with To, From,
+// Subject, Mime-Version, the thread's custom mail headers (Date among them), Cc and
+// Reply-To, a text/plain part or a multipart/alternative of text and HTML, and Base64
+// attachments. Bcc recipients are kept apart and never written.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/filesystem/path.hpp>
+#include <mimetic/mimetic.h>
+
+#include "core/value_list.h"
+
+// The top entity: writes its own header fields unfolded, one per line, then its parts
+// with mimetic's own writer.
+class VLMimeticMIMEEntity : public mimetic::MultipartMixed {
+ public:
+  std::ostream& write(std::ostream& os, const char* eol = nullptr) const override;
+};
+
+// (file path, MIME type)
+using MailAttachment = std::pair<boost::filesystem::path, std::string>;
+// Header name to value, in name order.
+using MailHeaders = std::map<std::string, std::string>;
+
+class VLSMTPEmailMessage {
+ public:
+  // All texts UTF-8; To is a list of addresses separated by carriage returns. The custom
+  // headers are the thread's: "Date" is written into them here, and the destructor empties
+  // them, so they serve one message (a refused one too). An address or header holding CR
+  // or LF is refused (VLPlugin_Exception kMailLineBreak).
+  VLSMTPEmailMessage(const std::string& from, const std::string& to, const std::string& subject,
+                     const std::string& text, MailHeaders& custom_headers);
+  ~VLSMTPEmailMessage();
+  VLSMTPEmailMessage(const VLSMTPEmailMessage&) = delete;
+  VLSMTPEmailMessage& operator=(const VLSMTPEmailMessage&) = delete;
+
+  void set_cc_addresses(const std::string& cc);
+  void set_bcc_addresses(const std::string& bcc);
+  void set_reply_to(const std::string& reply_to);
+  void set_html_alternative(const std::string& html);
+  void set_attachments(std::vector<MailAttachment> attachments);
+
+  // The whole message text; VLPlugin_Exception 2 for an attachment path that does not
+  // exist. Called once.
+  std::string as_string();
+
+  // What the sender reads: the envelope sender and the recipients (To, then Cc, then Bcc),
+  // from the parsed mailboxes.
+  std::string envelope_sender() const;
+  std::vector<std::string> envelope_recipients() const;
+
+ private:
+  void build_header(const std::string& from, const std::string& to, const std::string& subject,
+                    const std::string& text);
+  void build_message();
+  void add_attachments();
+  void add_attachment(const MailAttachment& attachment);
+
+  std::unique_ptr<VLMimeticMIMEEntity> top_;
+  std::unique_ptr<mimetic::MimeEntity> text_part_;
+  std::unique_ptr<mimetic::MimeEntity> html_part_;
+  VLValueList<std::string> bcc_{std::string(), "\r", true, false};
+  std::vector<MailAttachment> attachments_;
+  MailHeaders& custom_headers_;
+};
