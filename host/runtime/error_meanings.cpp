@@ -207,6 +207,7 @@ constexpr Names kMailFunctions[] = {"VL_SMTPServer", "VL_SMTPSend", "VL_SMTPAddA
                                     "VL_SMTP_SetCustomHeader"};
 constexpr M kMailCodes[] = {
     {2, "an attachment file does not exist"},
+    {43, "an address, a header, an attachment's name or type holds a line break"},
 };
 
 constexpr ErrorArea kAreas[] = {
