@@ -142,9 +142,9 @@ void CurlTrace::mask_commands(std::string& block, bool outgoing) {
       if (space != std::string::npos && space < content_end) mask_from(space + 1);
     } else if (outgoing && in_auth_exchange_) {
       mask_from(start);
-    } else if (!outgoing && in_auth_exchange_ && !starts_with_word(block, start, "334")) {
-      in_auth_exchange_ = false;
     } else {
+      // A reply other than a challenge ends the exchange; it may still be a secret header.
+      if (!outgoing && !starts_with_word(block, start, "334")) in_auth_exchange_ = false;
       mask_secret_header_line(block.data() + start, end - start);
     }
     start = end;

@@ -85,9 +85,12 @@ TEST(CurlTraceMasking, CredentialsNeverReachTheTrace) {
   trace.record(CURLINFO_HEADER_OUT, "cHc=\r\n", 6);
   trace.record(CURLINFO_HEADER_IN, "235 ok\r\n", 8);
   trace.record(CURLINFO_HEADER_OUT, "MAIL FROM:<a@b>\r\n", 17);
+  // The reply that ends an exchange is still masked when it is a secret header.
+  trace.record(CURLINFO_HEADER_OUT, "AUTH X\r\n", 8);
+  trace.record(CURLINFO_HEADER_IN, "Set-Cookie: late=1\r\n", 20);
   const std::string& text = trace.text();
   for (const char* secret : {"Ym9iOnMzY3JldA", "k=v", "eDp5", "session=abc", "ftp-pass",
-                             "AGFsaWNlAHB3", "YWxpY2U", "cHc="})
+                             "AGFsaWNlAHB3", "YWxpY2U", "cHc=", "late=1"})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   EXPECT_NE(text.find("Authorization: " + std::string(22, '*') + "\r"), std::string::npos);
   EXPECT_NE(text.find("0000: PASS ********\r"), std::string::npos);
