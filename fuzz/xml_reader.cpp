@@ -5,10 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include <libxml/xmlerror.h>
+
 #include "support/plugin_call.h"
 #include "text/xml_reader.h"
 
 namespace {
+
+// The library's messages of a bad document say nothing here; the reader's own lines are
+// collected by parse.
+void quiet(void*, const char*, ...) {}
 
 void walk(const std::string& text, uint8_t choices) {
   VLXMLTextReader reader(text, VLXMLTextReader::FromText{});
@@ -50,6 +56,7 @@ void walk(const std::string& text, uint8_t choices) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static vltest::PluginSession session;  // the library set-up, the entity loader with it
   if (size < 1) return 0;
+  xmlSetGenericErrorFunc(nullptr, quiet);
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
     walk(text, data[0]);
