@@ -9,7 +9,7 @@ namespace {
 
 constexpr int32_t kContainerType = 6;
 
-const StreamBytes* find(const std::vector<StreamBytes>& streams, const char* type) {
+const StreamView* find(const std::vector<StreamView>& streams, const char* type) {
   for (const auto& s : streams)
     if (s.type == type) return &s;
   return nullptr;
@@ -17,7 +17,7 @@ const StreamBytes* find(const std::vector<StreamBytes>& streams, const char* typ
 
 }  // namespace
 
-const StreamBytes* main_stream(const std::vector<StreamBytes>& streams) {
+const StreamView* main_stream(const std::vector<StreamView>& streams) {
   for (const auto& s : streams)
     if (s.type != "FNAM" && s.type != "SIZE" && s.type != "DPI_" && s.type != "FORK") return &s;
   return nullptr;
@@ -32,11 +32,11 @@ void print_result(std::ostream& os, const Value& value, bool raw) {
     os << text << '\n';
     return;
   }
-  const auto streams = value.streams();
-  const StreamBytes* main = main_stream(streams);
-  os << "container: " << value.text() << ' ' << (main ? main->type : std::string("none")) << ' '
-     << (main ? main->bytes.size() : 0);
-  if (const StreamBytes* size = find(streams, "SIZE"); size && size->bytes.size() >= 4) {
+  const auto streams = value.stream_views();
+  const StreamView* main = main_stream(streams);
+  os << "container: " << value.text() << ' ' << (main ? main->type : std::string_view("none"))
+     << ' ' << (main ? main->bytes.size() : 0);
+  if (const StreamView* size = find(streams, "SIZE"); size && size->bytes.size() >= 4) {
     const auto u = [&](std::size_t i) { return static_cast<unsigned char>(size->bytes[i]); };
     os << ' ' << static_cast<int16_t>((u(0) << 8) | u(1)) << 'x'
        << static_cast<int16_t>((u(2) << 8) | u(3));
@@ -45,8 +45,8 @@ void print_result(std::ostream& os, const Value& value, bool raw) {
 }
 
 bool write_main_stream(const Value& value, const std::string& file) {
-  const auto streams = value.streams();
-  const StreamBytes* main = main_stream(streams);
+  const auto streams = value.stream_views();
+  const StreamView* main = main_stream(streams);
   if (!main) return false;
   std::ofstream f(file, std::ios::binary | std::ios::trunc);
   f.write(main->bytes.data(), static_cast<std::streamsize>(main->bytes.size()));

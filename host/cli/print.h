@@ -10,7 +10,7 @@ namespace vlhost::cli {
 
 // The stream that holds a container's content: the first that is no attribute ("FNAM",
 // "SIZE", "DPI_") or "FORK" stream; null when there is none.
-const StreamBytes* main_stream(const std::vector<StreamBytes>& streams);
+const StreamView* main_stream(const std::vector<StreamView>& streams);
 bool is_container(const Value& value);
 // Prints one result line.
 void print_result(std::ostream& os, const Value& value, bool raw);

@@ -61,6 +61,14 @@ std::vector<StreamBytes> Value::streams() const {
   return out;
 }
 
+std::vector<StreamView> Value::stream_views() const {
+  std::vector<StreamView> out;
+  for (const auto& s : d_->binary.streams)
+    out.push_back({std::string_view(s.type.data(), s.type.size()),
+                   std::string_view(reinterpret_cast<const char*>(s.bytes.data()), s.bytes.size())});
+  return out;
+}
+
 fmx::Data& Value::data() { return *rt::handle<fmx::Data>(d_.get()); }
 const fmx::Data& Value::data() const { return *rt::handle<fmx::Data>(d_.get()); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct DataObj;
 struct StreamBytes {
   std::string type;  // four bytes
   std::string bytes;
+};
+
+// A stream of a value, read in place: valid while the value is unchanged.
+struct StreamView {
+  std::string_view type;  // four bytes
+  std::string_view bytes;
 };
 
 class Value {
@@ -41,6 +48,7 @@ class Value {
   std::u16string text16() const;
   double number() const;
   std::vector<StreamBytes> streams() const;
+  std::vector<StreamView> stream_views() const;  // without copying the bytes
 
   fmx::Data& data();  // the host object itself, for plug-in calls
   const fmx::Data& data() const;
