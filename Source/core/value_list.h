@@ -126,9 +126,8 @@ class VLValueList {
     // The first bytes, big-endian in a word, decide most comparisons without touching the
     // strings themselves.
     auto groups = grouped<std::uint64_t>(distinct, leading_units);
-    sort_by(groups, ascending, [](const auto& a, const auto& b) {
-      return a.key != b.key ? a.key < b.key : a.text < b.text;
-    });
+    sort_by_leading_units(groups);
+    if (!ascending) std::reverse(groups.begin(), groups.end());
     return join_groups(groups);
   }
 
@@ -195,6 +194,40 @@ class VLValueList {
       std::sort(keyed.begin(), keyed.end(), less);
     } else {
       std::sort(keyed.rbegin(), keyed.rend(), less);
+    }
+  }
+
+  // Groups in ascending order of (key, text): a radix sort of the keys, eleven bits a pass
+  // (passes where every key has the same digit skipped), then the few runs of equal keys
+  // sorted by their text. Distinct values never tie, so the order is the one a comparison
+  // sort gives.
+  template <class Group>
+  static void sort_by_leading_units(std::vector<Group>& groups) {
+    constexpr int kBits = 11, kPasses = (64 + kBits - 1) / kBits;
+    constexpr std::size_t kDigits = std::size_t(1) << kBits;
+    const std::size_t n = groups.size();
+    if (n < 2) return;
+    std::vector<std::size_t> counts(kPasses * kDigits, 0);
+    for (const auto& g : groups)
+      for (int pass = 0; pass < kPasses; ++pass)
+        ++counts[pass * kDigits + ((g.key >> (pass * kBits)) & (kDigits - 1))];
+    std::vector<Group> other(n);
+    for (int pass = 0; pass < kPasses; ++pass) {
+      std::size_t* count = &counts[pass * kDigits];
+      if (count[(groups[0].key >> (pass * kBits)) & (kDigits - 1)] == n) continue;
+      std::size_t at = 0;
+      for (std::size_t d = 0; d < kDigits; ++d) at += std::exchange(count[d], at);
+      for (const auto& g : groups) other[count[(g.key >> (pass * kBits)) & (kDigits - 1)]++] = g;
+      groups.swap(other);
+    }
+    for (std::size_t start = 0; start < n;) {
+      std::size_t end = start + 1;
+      while (end < n && groups[end].key == groups[start].key) ++end;
+      if (end - start > 1)
+        std::sort(groups.begin() + static_cast<std::ptrdiff_t>(start),
+                  groups.begin() + static_cast<std::ptrdiff_t>(end),
+                  [](const auto& a, const auto& b) { return a.text < b.text; });
+      start = end;
     }
   }
 

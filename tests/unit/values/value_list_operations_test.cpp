@@ -68,6 +68,19 @@ TEST(ValueListSort, RepeatsAndEmptyValuesKeepTheirCount) {
   EXPECT_EQ(list("2\r1\r2\r1\r3").sort(false, true), "3\r2\r2\r1\r1");
 }
 
+// The values sorted by std::sort and joined, the reference for the list's sort.
+std::string plainly_sorted(const VLStringList& values, bool ascending) {
+  auto expected = values.values;
+  if (ascending) {
+    std::sort(expected.begin(), expected.end());
+  } else {
+    std::sort(expected.rbegin(), expected.rend());
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < expected.size(); ++i) joined += (i ? "\r" : "") + expected[i];
+  return joined;
+}
+
 TEST(ValueListSort, MatchesAPlainSortOnRandomListsWithRepeats) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
@@ -79,15 +92,7 @@ TEST(ValueListSort, MatchesAPlainSortOnRandomListsWithRepeats) {
       values.values.push_back(v);
     }
     for (bool ascending : {true, false}) {
-      auto expected = values.values;
-      if (ascending) {
-        std::sort(expected.begin(), expected.end());
-      } else {
-        std::sort(expected.rbegin(), expected.rend());
-      }
-      std::string joined;
-      for (std::size_t i = 0; i < expected.size(); ++i) joined += (i ? "\r" : "") + expected[i];
-      ASSERT_EQ(values.sort(ascending, false), joined);
+      ASSERT_EQ(values.sort(ascending, false), plainly_sorted(values, ascending));
 
       // Numeric: the same values, ordered by their numbers (ties in any order).
       const auto numeric = VLStringList(values.sort(ascending, true), "\r", true, true);
@@ -101,6 +106,29 @@ TEST(ValueListSort, MatchesAPlainSortOnRandomListsWithRepeats) {
         ASSERT_TRUE(ascending ? a <= b : a >= b);
       }
     }
+  }
+}
+
+// Long lists of mostly distinct values, many sharing their first eight bytes or more (zero
+// bytes included): every digit pass and every run of equal leading words.
+void expect_plain_sort_order(std::mt19937& random) {
+  using S = std::string;
+  const S prefixes[] = {S(), S(8, 'p'), S(11, 'q'), S(3, 'r')};
+  VLStringList values;
+  const int n = 1 + random() % 4000;
+  for (int i = 0; i < n; ++i) {
+    S v = prefixes[random() % 4];
+    for (int k = random() % 12; k > 0; --k) v += "ab\0zZ\x7f~p"[random() % 8];
+    values.values.push_back(v);
+  }
+  for (bool ascending : {true, false})
+    ASSERT_EQ(values.sort(ascending, false), plainly_sorted(values, ascending));
+}
+
+TEST(ValueListSort, MatchesAPlainSortOnLongMostlyDistinctLists) {
+  std::mt19937 random(900);
+  for (int round = 0; round < 40; ++round) {
+    expect_plain_sort_order(random);
   }
 }
 
