@@ -177,18 +177,15 @@ bool IsValidUTF8(const char* bytes, std::size_t length) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   const auto* const end = p + length;
   while (end - p >= 8) {
-    if (end - p >= 32) {
-      uint64_t words[4];
-      std::memcpy(words, p, sizeof words);
-      if (!((words[0] | words[1] | words[2] | words[3]) & kHigh)) {
-        p += 32;
-        continue;
-      }
-    }
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     if (!(word & kHigh)) {
       p += 8;
+      // In a run of ASCII, 32 bytes a step.
+      for (uint64_t words[4]; end - p >= 32; p += 32) {
+        std::memcpy(words, p, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHigh) break;
+      }
       continue;
     }
     const uint64_t lead = word & (word << 1) & kHigh;  // 11xxxxxx

@@ -105,19 +105,18 @@ std::u16string utf8_to_utf16(std::string_view bytes) {
   const auto* const end = p + bytes.size();
   char16_t* w = out.data();
   while (end - p >= 16) {
-    uint64_t word, next;
+    uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    std::memcpy(&next, p + 8, sizeof next);
-    if (!((word | next) & kHigh)) {  // sixteen ASCII bytes, widened as one vector
-      for (int k = 0; k < 16; ++k) w[k] = p[k];
-      p += 16;
-      w += 16;
-      continue;
-    }
     if (!(word & kHigh)) {
       for (int k = 0; k < 8; ++k) w[k] = p[k];
       p += 8;
       w += 8;
+      // In a run of ASCII, sixteen bytes a step, widened as one vector.
+      for (uint64_t words[2]; end - p >= 32; p += 16, w += 16) {
+        std::memcpy(words, p, sizeof words);
+        if ((words[0] | words[1]) & kHigh) break;
+        for (int k = 0; k < 16; ++k) w[k] = p[k];
+      }
       continue;
     }
     if ((p[0] & 0xF0u) == 0xE0u && (p[1] & 0xC0u) == 0x80u && (p[2] & 0xC0u) == 0x80u) {
@@ -172,23 +171,18 @@ char* write_utf8(std::u16string_view units, char* out) noexcept {
   const char16_t* const end = p + units.size();
   // With eight units left there is room for the spare byte a one-byte step writes.
   while (end - p >= 8) {
-    if (end - p >= 16) {
-      uint64_t words[4];
-      std::memcpy(words, p, sizeof words);
-      if (!((words[0] | words[1] | words[2] | words[3]) & 0xFF80FF80FF80FF80ull)) {
-        // Sixteen ASCII units, narrowed as one vector.
-        for (int k = 0; k < 16; ++k) out[k] = static_cast<char>(p[k]);
-        p += 16;
-        out += 16;
-        continue;
-      }
-    }
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     if (!(word & 0xFF80FF80FF80FF80ull)) {
       for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(p[k]);
       p += 4;
       out += 4;
+      // In a run of ASCII, sixteen units a step, narrowed as one vector.
+      for (uint64_t words[4]; end - p >= 24; p += 16, out += 16) {
+        std::memcpy(words, p, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & 0xFF80FF80FF80FF80ull) break;
+        for (int k = 0; k < 16; ++k) out[k] = static_cast<char>(p[k]);
+      }
       continue;
     }
     int k = 0;
