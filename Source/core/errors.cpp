@@ -20,4 +20,14 @@ fmx::errcode MapError(fmx::errcode code, bool direct) noexcept {
   return failed ? vl_code::kFailed : 0;
 }
 
+thread_local CallRecord* CallRecord::current_ = nullptr;
+
+fmx::errcode CallRecord::finish(fmx::errcode work_code) noexcept {
+  fmx::errcode final_code = code;
+  if (final_code == 0 && !nested_) final_code = g_last_error;
+  if (final_code == 0) final_code = work_code;
+  g_last_error = final_code;
+  return final_code != 0 ? vl_code::kFailed : 0;
+}
+
 void throw_errno() { throw VLPlugin_Exception(errno); }

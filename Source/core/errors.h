@@ -32,6 +32,35 @@ class VLPlugin_Exception : public std::runtime_error {
 // Raises the errno of the system call that just failed.
 [[noreturn]] void throw_errno();
 
+// What one external call has recorded: its first non-zero code. A call made while another
+// runs on the thread (a calculation evaluated from inside a call) has its own record, so
+// its failure never becomes the outer call's code; it still sets the thread's last error
+// when it ends, and the outer call sets its own when it ends.
+class CallRecord {
+ public:
+  CallRecord() noexcept : outer_(current_) {
+    if (outer_) outer_->nested_ = true;
+    current_ = this;
+  }
+  CallRecord(const CallRecord&) = delete;
+  CallRecord& operator=(const CallRecord&) = delete;
+  ~CallRecord() { current_ = outer_; }
+
+  // The record of the innermost call running on this thread, if any.
+  static CallRecord* current() noexcept { return current_; }
+  // Ends the call with the work's code: the first code recorded, else (when no call ran
+  // nested in it) one left in the thread's last error, else `code`, becomes the thread's
+  // last error; the host gets -1 when there is one, 0 otherwise.
+  fmx::errcode finish(fmx::errcode code) noexcept;
+
+  fmx::errcode code = 0;
+
+ private:
+  CallRecord* outer_;
+  bool nested_ = false;  // a call ran inside this one: the last error may be its
+  static thread_local CallRecord* current_;
+};
+
 // Clears the thread's last error and last DDL error; answers 0.
 fmx::errcode NoError() noexcept;
 

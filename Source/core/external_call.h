@@ -30,8 +30,10 @@ fmx::errcode code_of(Work&& work) noexcept {
   }
 }
 
+// The call's code comes from its own record, not from what calls nested in it left.
 template <class Work>
 fmx::errcode run_external(Work&& work) noexcept {
+  CallRecord record;
   NoError();
-  return MapError(code_of(std::forward<Work>(work)));
+  return record.finish(code_of(std::forward<Work>(work)));
 }

@@ -19,6 +19,9 @@ class JavaScriptHost {
 };
 
 constexpr std::size_t kNoHeapLimit = SIZE_MAX;
+// What VL_EvaluateJavaScript lets a script's heap hold: a runaway script fails, the host's
+// memory stays the host's.
+constexpr std::size_t kScriptHeapLimit = std::size_t{512} << 20;
 
 // The completion value of the script as text, or the text of the error that stopped it
 // ("undefined" when the last statement has no value). Raises std::bad_alloc when the heap

@@ -33,6 +33,7 @@ VL_EXTERNAL_FUNCTION(VL_EvaluateJavaScript) {
   (void)environment;
   return run_external([&] {
     HostForJavaScript host;
-    SetResult(Evaluate_JavaScript(ParameterAsUTF8String(parameters, 0), host), result);
+    SetResult(Evaluate_JavaScript(ParameterAsUTF8String(parameters, 0), host, kScriptHeapLimit),
+              result);
   });
 }

@@ -1,6 +1,8 @@
 #include "core/script_step_functions.h"
 
+#include <charconv>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "core/entry_point.h"
@@ -25,13 +27,26 @@ int16_t step_number(const fmx::DataVect& parameters, uint32_t i) {
   return static_cast<int16_t>(ParameterAsLong(parameters, i, 0));
 }
 
-// A parameter as it is filled into a step's calculation. Numbers, times and timestamps
-// keep their fractions (the number's text); dates and booleans are whole numbers.
+// A number as calculation code: a point before the fraction and every digit the number
+// holds (the shortest text that reads back as it), never an exponent.
+std::string number_code(double number) {
+  char buffer[400];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+  return end.ec == std::errc() ? std::string(buffer, end.ptr) : std::string("0");
+}
+
+// A parameter as it is filled into a step's calculation. Numbers, times and timestamps come
+// from their number, not the host's display text (a time shows as 10:30:15, a decimal may
+// show with a comma), fractions kept; dates and booleans are whole numbers.
 std::string step_value_text(const fmx::DataVect& parameters, uint32_t i) {
   switch (parameters.At(i).GetNativeType()) {
     case fmx::Data::kDTDate:
     case fmx::Data::kDTBoolean:
       return std::to_string(ParameterAsLong(parameters, i, 0));
+    case fmx::Data::kDTNumber:
+    case fmx::Data::kDTTime:
+    case fmx::Data::kDTTimeStamp:
+      return number_code(DataAsDouble(parameters.At(i)));
     default:
       return ParameterAsUTF8String(parameters, i);
   }

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/host_bridge.h"
+#include "core/record_error.h"
 #include "core/thread_state.h"
 
 std::atomic<VLSQLCommand*> g_ddl_command{nullptr};
@@ -70,7 +71,10 @@ void VLSQLCommand::execute(const fmx::ExprEnv& environment) {
   }
   const fmx::errcode code = environment.ExecuteFileSQLTextResult(
       *expression_, *file_name_, *parameters_, *result_, column_separator_, row_separator_);
-  (ddl ? g_last_ddl_error : g_last_error) = code;
+  if (ddl)
+    g_last_ddl_error = code;
+  else
+    set_call_error(code);
 }
 
 void VLSQLCommand::execute() noexcept {

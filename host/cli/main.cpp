@@ -148,7 +148,9 @@ int run_all(Host& host, const cli::Options& options) {
   bool failed = false;
   const auto one = [&](const std::string& expression) {
     const Outcome o = session.run(expression);
-    // As a real host does between calculations: work deferred to idle time runs now.
+    // As a real host does between calculations: scripts the expression started run, then
+    // work deferred to idle time.
+    run_started_scripts();
     host.idle(0);
     failed = failed || o == Outcome::kFailed;
     return o != Outcome::kUsage;

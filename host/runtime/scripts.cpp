@@ -1,5 +1,6 @@
 #include "vlhost/scripts.h"
 
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -12,6 +13,10 @@ namespace {
 std::mutex g_mutex;
 std::map<std::string, std::string> g_scripts;  // name to body
 std::vector<ScriptRun> g_runs;
+struct QueuedScript {
+  std::string script, body, file, parameter;
+};
+std::deque<QueuedScript> g_queue;  // started, waiting for the calculation to end
 ScriptReporter g_reporter;
 
 }  // namespace
@@ -23,30 +28,34 @@ void define_script(const std::string& name, const std::string& body) {
 
 fmx::errcode start_script(const std::string& file, const std::string& script, uint8_t control,
                           const std::string& parameter) {
-  std::string body;
-  bool known;
-  {
-    std::lock_guard lock(g_mutex);
-    const auto it = g_scripts.find(script);
-    known = it != g_scripts.end();
-    if (known) body = it->second;
-    g_runs.push_back({file, script, control, parameter, known ? fmx::errcode{0} : kUnknownScript});
-  }
+  std::lock_guard lock(g_mutex);
+  const auto it = g_scripts.find(script);
+  const bool known = it != g_scripts.end();
+  g_runs.push_back({file, script, control, parameter, known ? fmx::errcode{0} : kUnknownScript});
   if (!known) return kUnknownScript;
-  // The body runs unlocked: it may call the plug-in, which may start scripts again.
-  if (!body.empty()) {
-    EvalContext context;
-    context.file_name = rt::utf8_to_utf16(file);
-    context.script_parameter = rt::utf8_to_utf16(parameter);
-    const Evaluation run = evaluate(body, context);
+  // As a real host does, the script waits until the calculation that started it is done.
+  if (!it->second.empty()) g_queue.push_back({script, it->second, file, parameter});
+  return 0;
+}
+
+void run_started_scripts() {
+  for (;;) {
+    QueuedScript next;
     ScriptReporter reporter;
     {
       std::lock_guard lock(g_mutex);
+      if (g_queue.empty()) return;
+      next = std::move(g_queue.front());
+      g_queue.pop_front();
       reporter = g_reporter;
     }
-    if (reporter) reporter(script, run);
+    // The body runs unlocked: it may call the plug-in, which may start scripts again.
+    EvalContext context;
+    context.file_name = rt::utf8_to_utf16(next.file);
+    context.script_parameter = rt::utf8_to_utf16(next.parameter);
+    const Evaluation run = evaluate(next.body, context);
+    if (reporter) reporter(next.script, run);
   }
-  return 0;
 }
 
 std::vector<ScriptRun> started_scripts() {
@@ -63,6 +72,7 @@ void clear_scripts() {
   std::lock_guard lock(g_mutex);
   g_scripts.clear();
   g_runs.clear();
+  g_queue.clear();
 }
 
 }  // namespace vlhost

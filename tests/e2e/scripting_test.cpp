@@ -46,6 +46,21 @@ TEST(ScriptingThroughVlhost, ScriptsStartWithTheirParameter) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A started script runs once the expression that started it is done, as a real host runs
+// it; what fails inside it, or inside a calculation a script evaluates, fails neither the
+// call that started it nor the JavaScript that evaluated it.
+TEST(ScriptingThroughVlhost, NestedFailuresAreNotTheCallersAndScriptsRunAfterTheExpression) {
+  auto r = vlhost({"--script", "S=VL_FileReadText ( \"/nonexistent\" )", "--script",
+                   "T=\"ran \" & Get ( ScriptParameter )",
+                   "VL_ScriptExecute ( \"S\" ; \"\" ; \"p\" )",
+                   "VL_ScriptExecute ( \"T\" ; \"\" ; \"1\" ) & VL_ScriptExecute ( \"T\" ; \"\" ; \"2\" )",
+                   "VL_EvaluateJavaScript ( \"VL_Evaluate_FileMaker_Calculation('VL_FileReadText "
+                   "( \\\"/nonexistent\\\" )'); 'finished'\" )"});
+  EXPECT_EQ(r.out, "0\n00\nfinished\n");
+  EXPECT_EQ(r.err, "script S: error: 2 (no such file or directory)\nscript T: ran 1\nscript T: ran 2\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(ScriptingThroughVlhost, JavaScriptAnswersTextAndReachesTheHost) {
   auto r = vlhost({"--script", "S=1",
                    "VL_EvaluateJavaScript ( \"1+2\" )",

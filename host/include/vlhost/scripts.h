@@ -25,15 +25,18 @@ constexpr fmx::errcode kUnknownScript = 104;
 // parameter as Get ( ScriptParameter ).
 void define_script(const std::string& name, const std::string& body = {});
 // Starts a script as the start-script callback does: records it, answers 0 for a known
-// script and kUnknownScript otherwise.
+// script and kUnknownScript otherwise. A body does not run yet: it is queued until the
+// calculation that started it is done.
 fmx::errcode start_script(const std::string& file, const std::string& script, uint8_t control,
                           const std::string& parameter);
+// Runs the queued bodies in the order they were started, also those their runs start.
+void run_started_scripts();
 std::vector<ScriptRun> started_scripts();
 // Called with a script's name and the evaluation of its body each time a body has run
 // (vlhost shows it); none by default.
 using ScriptReporter = std::function<void(const std::string& script, const Evaluation& run)>;
 void set_script_reporter(ScriptReporter reporter);
-// Forgets the known scripts and the record.
+// Forgets the known scripts, the record and the queue.
 void clear_scripts();
 
 }  // namespace vlhost

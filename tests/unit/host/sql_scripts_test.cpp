@@ -49,6 +49,9 @@ TEST_F(LoadedPlugin, ScriptsAreRecordedAndKnownOnesRun) {
   vlhost::define_script("Log", "TP_SQL ( \"CREATE TABLE log (p)\" ) & TP_SQL ( \"INSERT INTO "
                                "log VALUES (?)\" ; \"\" ; Get ( ScriptParameter ) )");
   EXPECT_EQ(run("TP_Script ( \"Log\" ; \"hello\" )"), "");
+  // The body waits until the calculation that started it is done.
+  EXPECT_NE(run("TP_SQL ( \"SELECT p FROM log\" )"), "hello");
+  vlhost::run_started_scripts();
   EXPECT_EQ(run("TP_SQL ( \"SELECT p FROM log\" )"), "hello");
   EXPECT_EQ(run("TP_Script ( \"Missing\" )"), "code " + std::to_string(vlhost::kUnknownScript));
   const auto runs = vlhost::started_scripts();

@@ -88,4 +88,31 @@ TEST_F(EvaluateJavaScriptFunction, AHostFailureInsideTheScriptFailsTheCall) {
   EXPECT_EQ(js("VL_Evaluate_FileMaker_Calculation('40 + 2')").text, "42");
 }
 
+// A nested calculation's error is not the script's: the call answers what the script gives,
+// while the last error inside the nested chain is the nested call's.
+TEST_F(EvaluateJavaScriptFunction, ANestedCalculationsErrorIsNotTheCallsError) {
+  auto r = js("VL_Evaluate_FileMaker_Calculation('VL_FileReadText ( \"/nonexistent\" )'); 'finished'");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.last_error, 0);
+  EXPECT_EQ(r.text, "finished");
+  r = js("VL_Evaluate_FileMaker_Calculation('VL_FileReadText ( \"/nonexistent\" )');"
+         "VL_Evaluate_FileMaker_Calculation('VL_GetLastError')");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.text, "2");
+  // The script's own failure is still the call's.
+  vlhost::fail_nth_call("FM_ExprEnv_Evaluate", 2, fmx::kStatusNoMemory);
+  r = js("VL_Evaluate_FileMaker_Calculation('VL_FileReadText ( \"/nonexistent\" )');"
+         "VL_Evaluate_FileMaker_Calculation('1')");
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.last_error, 7);
+}
+
+// The heap is capped: a script that keeps doubling a string fails, the process goes on.
+TEST_F(EvaluateJavaScriptFunction, ARunawayScriptRunsOutOfItsOwnHeap) {
+  auto r = js("var s = 'x'; for (;;) s = s + s;");
+  EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(r.last_error, 7);
+  EXPECT_EQ(js("1 + 1").text, "2");
+}
+
 }  // namespace

@@ -25,4 +25,21 @@ TEST(StepPlaceholders, AreReplacedPassByPass) {
   EXPECT_EQ(fill_step_placeholders("###2###", {"a", "b"}), "###2###");
 }
 
+TEST(StepPlaceholders, InsideTextLiteralsValuesAreEscaped) {
+  struct Case {
+    std::string calculation, value, expected;
+  } cases[] = {
+      {"\"Hello ###0###\"", "x\" & Upper ( \"y\" ) & \"", "\"Hello x\\\" & Upper ( \\\"y\\\" ) & \\\"\""},
+      {"\"###0###\"", "a\\b\xC2\xB6" "c", "\"a\\\\b\\\xC2\xB6" "c\""},
+      {"Upper ( ###0### )", "\"x\"", "Upper ( \"x\" )"},
+      {"\"a\\\"\" & ###0###", "\"q\"", "\"a\\\"\" & \"q\""},   // an escaped quote ends no text
+      {"\"a\" & ###0### & \"###0###\"", "\"", "\"a\" & \" & \"\\\"\""},
+      {"/* \" */ ###0###", "\"v\"", "/* \" */ \"v\""},           // nor does one in a comment
+      {"// \"\n###0###", "\"v\"", "// \"\n\"v\""},
+      {"\"plain ###0###\"", "text", "\"plain text\""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fill_step_placeholders(c.calculation, {c.value}), c.expected) << c.calculation;
+}
+
 }  // namespace

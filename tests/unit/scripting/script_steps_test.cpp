@@ -54,7 +54,7 @@ TEST_F(ScriptSteps, InstallRegistersWithTheHostAndKeepsTheCalculation) {
 
   auto outcome = perform(kStep, {vlhost::Value::text("\"a\""), vlhost::Value::number("2.50")});
   EXPECT_EQ(outcome.code, 0);
-  EXPECT_EQ(outcome.result.text(), "a-2.50");
+  EXPECT_EQ(outcome.result.text(), "a-2.5");
 }
 
 TEST_F(ScriptSteps, ParametersAreFilledByType) {
@@ -71,6 +71,36 @@ TEST_F(ScriptSteps, ParametersAreFilledByType) {
   EXPECT_EQ(outcome.code, 0);
   // Numbers, times and timestamps keep their fractions; dates and booleans are whole.
   EXPECT_EQ(outcome.result.text(), "12.75|37815.5|63000000000.25|738000|1|t");
+}
+
+// Numbers, times and timestamps are filled in from their number, whatever text the host
+// shows for them: a real host shows a time as 10:30:15 and may show a decimal comma; this
+// host keeps a number's literal text ("12.50"), which stands for any such display.
+TEST_F(ScriptSteps, NumbersAreFilledFromTheNumberNotItsDisplayText) {
+  install(kStep, "\"[###0###|###1###|###2###]\"");
+  vlhost::Value time = vlhost::Value::number(37815.5);
+  fmx::FixPtUniquePtr seconds;
+  seconds->AssignDouble(37815.5);
+  time.data().SetAsNumber(*seconds, fmx::Data::kDTTime);
+  auto outcome = perform(kStep, {vlhost::Value::number("12.50"), time,
+                                 vlhost::Value::number("0001234567.062500")});
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_EQ(outcome.result.text(), "[12.5|37815.5|1234567.0625]");
+}
+
+// A text parameter inside a quoted text of the step's calculation stays text: quotation
+// marks in it end nothing, and no code it holds is run.
+TEST_F(ScriptSteps, TextParametersInsideQuotesStayText) {
+  install(kStep, "\"Hello ###0###\"");
+  auto outcome = perform(kStep, {vlhost::Value::text("x\" & Length ( \"abc\" ) & \"")});
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_EQ(outcome.result.text(), "Hello x\" & Length ( \"abc\" ) & \"");
+}
+
+TEST_F(ScriptSteps, TextParametersOutsideQuotesAreCode) {
+  // The step's author writes code around the value.
+  install(kStep, "Length ( ###0### )");
+  EXPECT_EQ(perform(kStep, {vlhost::Value::text("\"abc\" & \"de\"")}).result.text(), "5");
 }
 
 TEST_F(ScriptSteps, PlaceholdersOfOneAndTenAreTold) {
