@@ -1,0 +1,188 @@
+// Sending mail to a real SMTP server on 127.0.0.1 (plain, STARTTLS, TLS from the start),
+// each message read back by Python's email package.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include "../files/temp_tree.h"
+#include "mail_server.h"
+#include "net/curl_option.h"
+#include "net/mail_attachments.h"
+#include "net/mail_functions.h"
+#include "net/smtp_sender.h"
+#include "net_test_support.h"
+
+namespace {
+
+using vltest::call;
+using vltest::number;
+using vltest::text;
+using vltest_net::MailServer;
+using vltest_net::ReceivedMail;
+
+class MailSend : public ::testing::Test {
+ protected:
+  void SetUp() override { vltest_net::clear_transfer_state(); }
+  void TearDown() override {
+    vltest_net::clear_transfer_state();
+    g_smtp_host = {};
+    call(VL_SMTPAddAttachment, 402);
+  }
+  void server(const MailServer& s, const char* user = "", const char* password = "") {
+    ASSERT_EQ(call(VL_SMTPServer, 400, {"127.0.0.1", number(s.port()), user, password}).code, 0);
+  }
+  static void trust_test_authority() {
+    call(VL_CurlSetOption, 187, {"CURLOPT_CAINFO", (vltest_net::certificate_folder() / "ca.pem").string().c_str()});
+  }
+  static std::vector<std::string> header_names(const ReceivedMail& m) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : m.headers) names.push_back(name);
+    return names;
+  }
+  static std::string header(const ReceivedMail& m, const std::string& name) {
+    for (const auto& [n, value] : m.headers)
+      if (n == name) return value;
+    return "<absent>";
+  }
+  vltest::PluginSession session;
+  TempTree tree;
+};
+
+TEST_F(MailSend, AMessageArrivesAsBuiltAndItsCopiesAreRemoved) {
+  MailServer smtp("plain");
+  server(smtp);
+  const std::string bytes("file \0\1\2\xff bytes", 15);
+  const auto file = tree.write("report.bin", bytes);
+  ASSERT_EQ(call(VL_SMTPAddAttachment, 402, {vltest::container({{"FNAM", "notes.txt"}, {"FILE", "container text"}}),
+                                             "text/plain"}).code, 0);
+  const auto copy = g_smtp_attachments.list().at(0).first;
+  ASSERT_EQ(call(VL_Net_Set_Header, 403, {"X-Mailer-Test", "yes"}).code, 0);
+  const auto r = call(VL_SMTPSend, 401,
+                      {"Ann Example <ann@example.org>", "bob@example.org\rCy <cy@example.org>", "Grüße",
+                       "line 1\rline 2", "cc@example.org", "hidden@example.org", "reply@example.org",
+                       "<p>hello</p>", text(file.string())});
+  ASSERT_EQ(r.code, 0) << r.last_error;
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  const ReceivedMail& m = mails[0];
+  EXPECT_EQ(m.sender, "ann@example.org");
+  EXPECT_EQ(m.recipients, (std::vector<std::string>{"bob@example.org", "cy@example.org", "cc@example.org",
+                                                    "hidden@example.org"}));
+  EXPECT_EQ(header_names(m), (std::vector<std::string>{"Content-Type", "To", "From", "Subject", "Mime-Version",
+                                                       "Date", "X-Mailer-Test", "CC", "Reply-To"}));
+  EXPECT_EQ(header(m, "Subject"), "Grüße");
+  EXPECT_EQ(header(m, "To"), "bob@example.org, Cy <cy@example.org>");
+  EXPECT_EQ(m.raw.find("hidden@example.org"), std::string::npos);
+  EXPECT_EQ(m.defects, 0);
+  ASSERT_EQ(m.parts.size(), 6u);
+  EXPECT_EQ(m.parts[0].type, "multipart/mixed");
+  EXPECT_EQ(m.parts[1].type, "multipart/alternative");
+  EXPECT_EQ(m.parts[2].type, "text/plain");
+  EXPECT_EQ(m.parts[2].payload, "line 1\r\nline 2\r\n\r\n");
+  EXPECT_EQ(m.parts[3].type, "text/html");
+  EXPECT_EQ(m.parts[3].payload, "<p>hello</p>");
+  EXPECT_EQ(m.parts[4].file_name, "notes.txt");
+  EXPECT_EQ(m.parts[4].payload, "container text");
+  EXPECT_EQ(m.parts[5].file_name, "report.bin");
+  EXPECT_EQ(m.parts[5].payload, bytes);
+  EXPECT_TRUE(g_smtp_attachments.list().empty());
+  EXPECT_FALSE(boost::filesystem::exists(copy));
+  EXPECT_TRUE(boost::filesystem::exists(file));  // the database's own file stays
+  EXPECT_TRUE(g_smtp_custom_headers.empty());
+  EXPECT_NE(call(VL_CurlTrace, 190).text.find("RCPT TO:<hidden@example.org>"), std::string::npos);
+}
+
+TEST_F(MailSend, ALoginGoesOverTlsFromTheStartOrWithStartTls) {
+  struct Case {
+    const char* mode;
+    bool force_starttls;
+  } cases[] = {{"tls", false}, {"starttls", true}};
+  for (const auto& c : cases) {
+    MailServer smtp(c.mode);
+    vltest_net::clear_transfer_state();
+    trust_test_authority();
+    if (c.force_starttls) call(VL_CurlSetOption, 187, {"VL_CURLOPT_FORCE_STARTTLS", number(1)});
+    server(smtp, "alice", "mail-pass");
+    const auto r = call(VL_SMTPSend, 401, {"a@example.org", "b@example.org", "s", "t"});
+    ASSERT_EQ(r.code, 0) << c.mode << " " << r.last_error;
+    const auto mails = smtp.received();
+    ASSERT_EQ(mails.size(), 1u) << c.mode;
+    EXPECT_EQ(mails[0].user, "alice");
+    const std::string trace = call(VL_CurlTrace, 190).text;
+    EXPECT_EQ(trace.find("mail-pass"), std::string::npos) << c.mode;  // the login is masked
+    EXPECT_EQ(trace.find("STARTTLS") != std::string::npos, c.force_starttls) << c.mode;
+    // A wrong password is libcurl's login error.
+    server(smtp, "alice", "wrong");
+    EXPECT_EQ(call(VL_SMTPSend, 401, {"a@example.org", "b@example.org", "s", "t"}).last_error, 67) << c.mode;
+  }
+  // A user without the force option asks for TLS from the start: a STARTTLS server does not
+  // speak it, so the send fails rather than going out in the clear.
+  MailServer starttls("starttls");
+  vltest_net::clear_transfer_state();
+  trust_test_authority();
+  server(starttls, "alice", "mail-pass");
+  EXPECT_NE(call(VL_SMTPSend, 401, {"a@example.org", "b@example.org", "s", "t"}).last_error, 0);
+  EXPECT_TRUE(starttls.received().empty());
+}
+
+TEST_F(MailSend, FailuresAnswerTheirCodeAndStillRemoveTheCopies) {
+  MailServer refusing("plain", "nobody@example.org");
+  MailServer dropping("drop");
+  const int absent = vltest_net::free_port();
+  struct Case {
+    int port;
+    const char* to;
+    const char* attachments;
+    fmx::errcode code;  // 0: any libcurl code but 0
+  } cases[] = {
+      {refusing.port(), "bob@example.org\rnobody@example.org", "", 0},
+      {dropping.port(), "bob@example.org", "", 0},
+      {absent, "bob@example.org", "", 7},
+      {refusing.port(), "bob@example.org", "/nonexistent/file", 2},
+      {refusing.port(), "bob@example.org", "\r", 2},  // a trailing return: an empty path
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(call(VL_SMTPServer, 400, {"127.0.0.1", number(c.port)}).code, 0);
+    ASSERT_EQ(call(VL_SMTPAddAttachment, 402, {vltest::container({{"FNAM", "a.txt"}, {"FILE", "x"}})}).code, 0);
+    const auto copy = g_smtp_attachments.list().at(0).first;
+    const auto r = call(VL_SMTPSend, 401, {"a@example.org", c.to, "s", "t", "", "", "", "", c.attachments});
+    EXPECT_EQ(r.code, -1) << c.to << " " << c.attachments;
+    if (c.code != 0) EXPECT_EQ(r.last_error, c.code) << c.port;
+    EXPECT_NE(r.last_error, 0);
+    EXPECT_TRUE(g_smtp_attachments.list().empty());
+    EXPECT_FALSE(boost::filesystem::exists(copy));
+  }
+  EXPECT_TRUE(refusing.received().empty());
+  // No recipient at all: nothing is sent and the call answers 0.
+  ASSERT_EQ(call(VL_SMTPServer, 400, {"127.0.0.1", number(refusing.port())}).code, 0);
+  const auto none = call(VL_SMTPSend, 401, {"a@example.org", "", "s", "t", "\r", "\r\r"});
+  EXPECT_EQ(none.code, 0);
+  EXPECT_EQ(none.last_error, 0);
+  EXPECT_TRUE(refusing.received().empty());
+}
+
+TEST_F(MailSend, TheEnvelopeIsWhatTheHeaderShows) {
+  MailServer smtp("plain");
+  server(smtp);
+  ASSERT_EQ(call(VL_SMTPSend, 401, {"Boss <x@evil.example> <boss@example.org>",
+                                    "Friend <x@evil.example> <friend@example.org>", "s", "t"}).code, 0);
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].sender, "boss@example.org");
+  EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"friend@example.org"});
+  // A line break would add a recipient or a header: refused before anything is sent.
+  const auto r = call(VL_SMTPSend, 401, {"a@example.org", "b@example.org\nBcc: c@evil.example", "s", "t"});
+  EXPECT_EQ(r.last_error, 43);
+  EXPECT_EQ(smtp.received().size(), 1u);
+}
+
+TEST_F(MailSend, TheUrlFollowsUserAndForceOption) {
+  EXPECT_EQ(VLSMTP("mail.example.org", "", "", "").url(), "smtp://mail.example.org");
+  EXPECT_EQ(VLSMTP("mail.example.org", "2525", "", "").url(), "smtp://mail.example.org:2525");
+  EXPECT_EQ(VLSMTP("mail.example.org", "465", "u", "p").url(), "smtps://mail.example.org:465");
+  call(VL_CurlSetOption, 187, {"VL_CURLOPT_FORCE_STARTTLS", number(1)});
+  EXPECT_EQ(VLSMTP("mail.example.org", "587", "u", "p").url(), "smtp://mail.example.org:587");
+  EXPECT_EQ(VLSMTP("", "", "", "").url(), "smtp://");
+}
+
+}  // namespace
