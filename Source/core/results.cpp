@@ -57,16 +57,27 @@ char16_t* put_utf16(std::wstring_view wide, char16_t* out) noexcept {
   return out;
 }
 
-void set_units(const std::u16string& units, fmx::Data& result) {
+fmx::TextUniquePtr host_text_of(const std::u16string& units) {
   fmx::TextUniquePtr text;
   text->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(units.data()),
                                 host_length(units.size()));
-  SetResult(*text, result);
+  return text;
+}
+
+void set_units(const std::u16string& units, fmx::Data& result) {
+  SetResult(*host_text_of(units), result);
 }
 
 }  // namespace
 
 void SetResult(const std::u16string& units, fmx::Data& result) { set_units(units, result); }
+
+void SetResult(std::u16string&& units, fmx::Data& result) {
+  const fmx::TextUniquePtr text = host_text_of(units);
+  // Released before the host copies the text into the result: one copy less at the peak.
+  std::u16string().swap(units);
+  SetResult(*text, result);
+}
 
 void SetResult(const std::wstring& wide, fmx::Data& result) {
   std::u16string units(utf16_length(wide), u'\0');

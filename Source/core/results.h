@@ -14,6 +14,8 @@ void SetResult(const std::string& utf8, fmx::Data& result);
 void SetResult(const char* utf8, fmx::Data& result);
 // UTF-16 units as they are, handed to the host in one assignment.
 void SetResult(const std::u16string& units, fmx::Data& result);
+// The same, releasing the units once the host holds them.
+void SetResult(std::u16string&& units, fmx::Data& result);
 void SetResult(const std::wstring& wide, fmx::Data& result);
 // The lines joined with "\r", each converted as the wide form does.
 void SetResult(const std::vector<std::wstring>& lines, fmx::Data& result);

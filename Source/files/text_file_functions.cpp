@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/containers.h"
 #include "core/errors.h"
@@ -44,7 +45,7 @@ VL_EXTERNAL_FUNCTION(VL_FileReadText) {
       auto code = file_error_code([&] { units = ReadSingleByteFileAsUTF16(ParameterAsPath(parameters, 0)); });
       if (code != 0) return code;
       if (units) {
-        SetResult(*units, result);
+        SetResult(std::move(*units), result);
         return fmx::errcode{0};
       }
     }
