@@ -1,5 +1,6 @@
 #include "net/mail_message.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <Poco/DateTimeFormat.h>
@@ -35,6 +36,20 @@ std::unique_ptr<mimetic::MimeEntity> text_entity(const std::string& body, const 
   part->header().contentType(mimetic::ContentType(type));
   part->body().assign(body);
   return part;
+}
+
+// mimetic's Base64 encoder ends its lines with a bare LF: on the wire they would be one
+// line, far beyond SMTP's 1000 octets, and servers refuse the message.
+void end_lines_with_crlf(std::string& body) {
+  const auto breaks = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+  if (breaks == 0) return;
+  std::string out;
+  out.reserve(body.size() + breaks);
+  for (const char c : body) {
+    if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+    out += c;
+  }
+  body.swap(out);
 }
 
 }  // namespace
@@ -125,6 +140,7 @@ void VLSMTPEmailMessage::add_attachment(const MailAttachment& attachment) {
   RefuseLineBreaks(type);
   auto part = std::make_unique<mimetic::Attachment>(path.string(), mimetic::ContentType(type),
                                                     mimetic::Base64::Encoder(kBase64LineLength));
+  end_lines_with_crlf(part->body());
   top_->body().parts().push_back(part.release());
 }
 

@@ -3,7 +3,8 @@
 
 --mode plain (no TLS, no AUTH), starttls (STARTTLS and AUTH required) or tls (TLS from the
 start, AUTH required); --user/--password for AUTH; --refuse ADDRESS refuses that recipient;
---mode drop answers like a server and closes the connection in the middle of DATA.
+--mode drop answers like a server and closes the connection in the middle of DATA;
+--discard accepts messages without reading them (benchmarks).
 Each received message is parsed with Python's email package and described in a file
 <n>.txt in --out, one item per line, tab-separated:
   auth <user>; from <envelope sender>; rcpt <recipient>; header <name> <value>;
@@ -43,9 +44,10 @@ def describe(envelope, user):
 
 
 class Handler:
-    def __init__(self, out, refuse):
+    def __init__(self, out, refuse, discard):
         self.out = out
         self.refuse = refuse
+        self.discard = discard
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -55,6 +57,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.discard:
+            return "250 Message accepted"
         self.count += 1
         user = session.auth_data.login.decode() if session.auth_data else ""
         path = os.path.join(self.out, "%d.txt" % self.count)
@@ -98,6 +102,7 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--refuse", default="")
+    parser.add_argument("--discard", action="store_true", help="accept messages unread (benchmarks)")
     args = parser.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
@@ -108,14 +113,15 @@ def main():
     if args.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
-    handler = Handler(args.out, args.refuse)
+    handler = Handler(args.out, args.refuse, args.discard)
 
     def factory():
         if args.mode == "drop":
             return Dropper()
         if args.mode == "plain":
-            return SMTP(handler, hostname="localhost")
-        return SMTP(handler, hostname="localhost", authenticator=authenticator, auth_required=True,
+            return SMTP(handler, hostname="localhost", data_size_limit=None)
+        return SMTP(handler, hostname="localhost", data_size_limit=None, authenticator=authenticator,
+                    auth_required=True,
                     auth_require_tls=args.mode == "starttls",
                     tls_context=context if args.mode == "starttls" else None,
                     require_starttls=args.mode == "starttls")

@@ -5,7 +5,7 @@
 #include <boost/filesystem.hpp>
 
 #include "../files/temp_tree.h"
-#include "mail_server.h"
+#include "support/mail_server.h"
 #include "net/curl_option.h"
 #include "net/mail_attachments.h"
 #include "net/mail_functions.h"
@@ -51,7 +51,8 @@ class MailSend : public ::testing::Test {
 TEST_F(MailSend, AMessageArrivesAsBuiltAndItsCopiesAreRemoved) {
   MailServer smtp("plain");
   server(smtp);
-  const std::string bytes("file \0\1\2\xff bytes", 15);
+  std::string bytes("file \0\1\2\xff bytes", 15);
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
   const auto file = tree.write("report.bin", bytes);
   ASSERT_EQ(call(VL_SMTPAddAttachment, 402, {vltest::container({{"FNAM", "notes.txt"}, {"FILE", "container text"}}),
                                              "text/plain"}).code, 0);
@@ -74,6 +75,13 @@ TEST_F(MailSend, AMessageArrivesAsBuiltAndItsCopiesAreRemoved) {
   EXPECT_EQ(header(m, "To"), "bob@example.org, Cy <cy@example.org>");
   EXPECT_EQ(m.raw.find("hidden@example.org"), std::string::npos);
   EXPECT_EQ(m.defects, 0);
+  // Every line ends in CR LF and fits SMTP's limit, but for the lone LF after the closing
+  // boundary line.
+  const std::size_t lone = m.raw.rfind("--\r\n\n") + 4;
+  for (std::size_t at = 0, end; (end = m.raw.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (end != lone) EXPECT_TRUE(end > 0 && m.raw[end - 1] == '\r') << at;
+    EXPECT_LE(end - at, 998u) << at;
+  }
   ASSERT_EQ(m.parts.size(), 6u);
   EXPECT_EQ(m.parts[0].type, "multipart/mixed");
   EXPECT_EQ(m.parts[1].type, "multipart/alternative");
@@ -147,7 +155,9 @@ TEST_F(MailSend, FailuresAnswerTheirCodeAndStillRemoveTheCopies) {
     const auto copy = g_smtp_attachments.list().at(0).first;
     const auto r = call(VL_SMTPSend, 401, {"a@example.org", c.to, "s", "t", "", "", "", "", c.attachments});
     EXPECT_EQ(r.code, -1) << c.to << " " << c.attachments;
-    if (c.code != 0) EXPECT_EQ(r.last_error, c.code) << c.port;
+    if (c.code != 0) {
+      EXPECT_EQ(r.last_error, c.code) << c.port;
+    }
     EXPECT_NE(r.last_error, 0);
     EXPECT_TRUE(g_smtp_attachments.list().empty());
     EXPECT_FALSE(boost::filesystem::exists(copy));

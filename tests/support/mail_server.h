@@ -30,7 +30,8 @@ struct ReceivedMail {
 class MailServer {
  public:
   // mode: "plain", "starttls", "tls" (AUTH as alice/mail-pass) or "drop".
-  explicit MailServer(const std::string& mode, const std::string& refuse = "");
+  // discard: messages are accepted unread (benchmarks).
+  explicit MailServer(const std::string& mode, const std::string& refuse = "", bool discard = false);
   int port() const { return server_->port(); }
   // What has arrived so far, oldest first.
   std::vector<ReceivedMail> received() const;

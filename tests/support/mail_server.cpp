@@ -1,4 +1,4 @@
-#include "mail_server.h"
+#include "support/mail_server.h"
 
 #include <filesystem>
 #include <fstream>
@@ -44,7 +44,7 @@ ReceivedMail read_mail(const std::filesystem::path& path) {
 
 }  // namespace
 
-MailServer::MailServer(const std::string& mode, const std::string& refuse) {
+MailServer::MailServer(const std::string& mode, const std::string& refuse, bool discard) {
   std::vector<std::string> argv{"/usr/bin/python3", std::string(VL_TEST_SERVERS) + "/smtp_server.py",
                                 "--out", folder_.path().string(), "--mode", mode, "--user", "alice",
                                 "--password", "mail-pass"};
@@ -52,6 +52,7 @@ MailServer::MailServer(const std::string& mode, const std::string& refuse) {
     argv.insert(argv.end(), {"--cert", (certificate_folder() / "localhost.pem").string(), "--key",
                              (certificate_folder() / "localhost.key").string()});
   if (!refuse.empty()) argv.insert(argv.end(), {"--refuse", refuse});
+  if (discard) argv.push_back("--discard");
   server_ = std::make_unique<ServerProcess>(argv);
 }
 
