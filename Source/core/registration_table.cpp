@@ -164,7 +164,7 @@ const RegistrationRow kRegistrationTable[] = {
     {401, VL_SMTPSend, 4, 9, true},
     {402, VL_SMTPAddAttachment, 0, 2, true},
     {403, VL_Net_Set_Header, 0, 2, true},
-    // {330, VL_XeroSetTokens_Deprecated, 2, 2, false},
+    {330, VL_XeroSetTokens_Deprecated, 2, 2, false},
     {331, VL_XeroGenerateKeys_Deprecated, 1, 7, false},
     {650, VL_ArraySetFromValueList, 1, 2, true},
     {651, VL_ArrayGetSize, 1, 1, true},
@@ -188,7 +188,7 @@ const RegistrationRow kRegistrationTable[] = {
     {900, VL_VectorDotProduct, 2, 2, true},
     {901, VL_Vector_EuclideanDistance, 2, 2, true},
     {950, VL_GetMachineName, 0, 0, true},
-    // {321, VL_OAuthRequestAccessToken_Deprecated, 3, 5, false},
+    {321, VL_OAuthRequestAccessToken_Deprecated, 3, 5, false},
 };
 
 bool applies(const RegistrationRow& row, int16_t interface_version) {
