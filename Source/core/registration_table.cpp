@@ -1,5 +1,6 @@
 #include "core/registration_table.h"
 
+#include "core/debug_functions.h"
 #include "core/javascript_functions.h"
 #include "core/not_implemented.h"
 #include "core/platform_functions.h"
@@ -147,7 +148,7 @@ const RegistrationRow kRegistrationTable[] = {
     {2009, VL_NumericConstants, 0, 0, true},
     {2010, VL_NumericConstants, 0, 0, true},
     {550, VL_HMAC_Deprecated, 2, 5, false},
-    // {134, VL_DebugInformation, 0, 0, true},
+    {134, VL_DebugInformation, 0, 0, true},
     {4001, VL_NumericConstants, 0, 0, true},
     {4002, VL_NumericConstants, 0, 0, true},
     {220, VL_TimeFunctions, 0, 0, true},
