@@ -106,3 +106,15 @@ TEST(Vlhost, ScriptStepNumbersAreHiddenOnOlderHosts) {
     }
   }
 }
+
+TEST(DebugReportThroughHost, RegisteredShowsThePreviousCodeAndNoPassword) {
+  const Outcome r = vlhost({"--raw", "VL_CurlSetOption ( \"CURLOPT_PASSWORD\" ; \"s3cretpw\" )",
+                            "VL_HTTP_SetProxy ( \"p\" ; \"1\" ; \"u\" ; \"pr0xypw\" )",
+                            "VL_CurlSetOption ( \"CURLOPT_NO_SUCH\" ; 1 )", "VL_DebugInformation"});
+  EXPECT_EQ(r.out.find("s3cretpw"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("pr0xypw"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   \"CURLOPT_PASSWORD\": \"********\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   \"Password\": \"*******\",\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" \"Last Error\": 11,\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" \"Date\": \""), std::string::npos) << r.out;
+}
