@@ -124,20 +124,25 @@ std::vector<char> UncompressContainerStream(std::vector<char> bytes) {
   const bool gzip = starts_gzip_member(next, left);
   feed();
 
-  std::vector<char> out;
-  out.reserve(expected_size(bytes) + kInflateStep);
+  // The room the trailer states (capped) is inflated into in as few calls as zlib allows;
+  // beyond it the buffer doubles, linear time overall. It never holds more than one byte past
+  // the host limit, which marks an output that is too large.
+  constexpr std::size_t kOutputLimit = kMaxOutput + 1;
+  std::vector<char> out(std::min(expected_size(bytes) + kInflateStep, kOutputLimit));
+  std::size_t filled = 0;
   for (;;) {
-    // Beyond the reserved room vector growth is geometric: linear time overall.
-    const std::size_t filled = out.size();
-    if (filled > kMaxOutput) {
-      record_failure(Z_BUF_ERROR);
-      return {};
+    if (filled == out.size()) {
+      if (filled >= kOutputLimit) {
+        record_failure(Z_BUF_ERROR);
+        return {};
+      }
+      out.resize(std::min(std::max(filled * 2, filled + kInflateStep), kOutputLimit));
     }
-    out.resize(filled + kInflateStep);
+    const auto room = static_cast<uInt>(std::min<std::size_t>(out.size() - filled, UINT_MAX));
     zs.stream.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
-    zs.stream.avail_out = kInflateStep;
+    zs.stream.avail_out = room;
     status = inflate(&zs.stream, Z_SYNC_FLUSH);
-    out.resize(filled + kInflateStep - zs.stream.avail_out);
+    filled += room - zs.stream.avail_out;
     if (status == Z_STREAM_END) {
       // Concatenated gzip members (cat a.gz b.gz, pigz, bgzip) are one content, as zcat
       // reads them; other bytes after the stream are padding.
@@ -168,5 +173,10 @@ std::vector<char> UncompressContainerStream(std::vector<char> bytes) {
     record_failure(status);
     return {};
   }
+  if (filled > kMaxOutput) {
+    record_failure(Z_BUF_ERROR);
+    return {};
+  }
+  out.resize(filled);
   return out;
 }
