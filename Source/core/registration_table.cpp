@@ -34,8 +34,7 @@
 namespace {
 
 // number, function, minimum and maximum arguments (a maximum of 0: exactly the minimum),
-// shown in the host's function list, hosts it applies to. Rows of functions not built yet
-// stay commented out.
+// shown in the host's function list, hosts it applies to.
 const RegistrationRow kRegistrationTable[] = {
     {102, VL_Version, 0, 0, true},
     {103, VL_VersionAutoUpdate, 0, 0, true},
