@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/javascript_functions.h"
+#include "core/scripting/javascript_functions.h"
 #include "ratio_report.h"
 #include "support/plugin_call.h"
 

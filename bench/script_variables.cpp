@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/script_step_functions.h"
-#include "core/script_variables.h"
+#include "core/scripting/script_step_functions.h"
+#include "core/scripting/script_variables.h"
 #include "core/value_list.h"
 #include "host_call.h"
 #include "ratio_report.h"

@@ -13,8 +13,8 @@
 #include "host_call.h"
 #include "ratio_report.h"
 #include "support/plugin_call.h"
-#include "text/xml_file_functions.h"
-#include "text/xslt_functions.h"
+#include "text/xml/xml_file_functions.h"
+#include "text/xml/xslt_functions.h"
 
 namespace fs = boost::filesystem;
 

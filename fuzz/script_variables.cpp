@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/script_variables.h"
+#include "core/scripting/script_variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/thread_state.h"
-#include "files/zlib_stream.h"
+#include "core/zlib_stream.h"
 
 namespace {
 constexpr std::size_t kMaxInput = 1 << 16;

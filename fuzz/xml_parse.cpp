@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/plugin_call.h"
-#include "text/xml_file_functions.h"
+#include "text/xml/xml_file_functions.h"
 
 namespace {
 

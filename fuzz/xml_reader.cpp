@@ -8,7 +8,7 @@
 #include <libxml/xmlerror.h>
 
 #include "support/plugin_call.h"
-#include "text/xml_reader.h"
+#include "text/xml/xml_reader.h"
 
 namespace {
 

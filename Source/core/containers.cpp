@@ -15,8 +15,8 @@
 #include "core/record_error.h"
 #include "core/results.h"
 #include "core/thread_state.h"
-#include "files/image.h"
-#include "files/zlib_stream.h"
+#include "core/image.h"
+#include "core/zlib_stream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/entry_point.h"
+#include "core/host_connection.h"
 #include "core/host_length.h"
 
 fmx::TextUniquePtr make_text(const std::string& utf8) {

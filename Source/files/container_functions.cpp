@@ -11,7 +11,7 @@
 #include "core/results.h"
 #include "core/value_list.h"
 #include "files/gzip_names.h"
-#include "files/zlib_stream.h"
+#include "core/zlib_stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/image.h"
+#include "core/image.h"
 
 namespace vl_jpeg {
 constexpr int kNoHeader = 15000;       // the bytes are no readable JPEG

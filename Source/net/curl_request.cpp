@@ -13,8 +13,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "core/encoding.h"
-#include "core/entry_point.h"
-#include "core/plugin.h"
+#include "core/host_connection.h"
 #include "core/thread_state.h"
 #include "net/curl_trace.h"
 #include "net/replacing_file.h"
@@ -45,7 +44,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }
 
 bool on_server() {
-  return g_vl_plugin && g_vl_plugin->running_on_server();
+  return RunningOnServer();
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "core/containers.h"
-#include "core/entry_point.h"
+#include "core/host_connection.h"
 #include "core/external_call.h"
 #include "core/host_bridge.h"
-#include "core/host_scripts.h"
+#include "core/scripting/host_scripts.h"
 #include "core/parameters.h"
-#include "core/plugin.h"
 #include "core/record_error.h"
 #include "core/thread_state.h"
 #include "net/mail_addresses.h"
@@ -24,7 +23,7 @@ constexpr char kDefaultAttachmentType[] = "application/octet-stream";
 
 // On a server the system's temporary folder, else the host's.
 boost::filesystem::path temporary_attachments_directory() {
-  if (g_vl_plugin && g_vl_plugin->running_on_server())
+  if (RunningOnServer())
     return AttachmentFolder(boost::filesystem::temp_directory_path());
   return AttachmentFolder(GetFileMakerTemporaryDirectory(*current_environment()));
 }

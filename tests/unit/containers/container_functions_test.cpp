@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/zlib_stream.h"
+#include "core/zlib_stream.h"
 #include "gzip_command.h"
 #include "result_streams.h"
 #include "support/plugin_call.h"

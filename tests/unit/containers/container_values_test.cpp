@@ -10,7 +10,7 @@
 #include "core/parameters.h"
 #include "core/results.h"
 #include "core/thread_state.h"
-#include "files/zlib_stream.h"
+#include "core/zlib_stream.h"
 #include "gzip_command.h"
 #include "result_streams.h"
 #include "support/plugin_call.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/zlib_stream.h"
+#include "core/zlib_stream.h"
 #include "support/plugin_call.h"
 
 inline std::vector<std::string> types_of(const vltest::Result& r) {

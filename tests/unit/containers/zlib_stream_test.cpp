@@ -1,4 +1,4 @@
-#include "files/zlib_stream.h"
+#include "core/zlib_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/entry_point.h"
+#include "core/plugin/entry_point.h"
 #include "core/errors.h"
 #include "core/thread_state.h"
 #include "core/version_functions.h"

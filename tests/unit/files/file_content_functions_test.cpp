@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "files/zlib_stream.h"
+#include "core/zlib_stream.h"
 #include "plugin_fixture.h"
 
 namespace fs = boost::filesystem;

@@ -1,0 +1,99 @@
+#include "text/xml/xml_library.h"
+
+#include <cstring>
+#include <string>
+
+#include <libexslt/exslt.h>
+#include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+#include <libxml/xmlerror.h>
+#include <libxslt/documents.h>
+#include <libxslt/extra.h>
+#include <libxslt/security.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltutils.h>
+
+#include "text/xml/xml_document.h"
+#include "text/xml/xml_errors.h"
+
+
+namespace {
+
+// The security preferences of every transformation (process-wide, made at set-up).
+xsltSecurityPrefsPtr g_xslt_security = nullptr;
+
+// A URI that names a local file: no scheme, or "file".
+bool is_local(const char* url) {
+  xmlURIPtr uri = xmlParseURI(url);
+  if (uri == nullptr) return false;
+  const bool local = uri->scheme == nullptr || xmlStrcasecmp(BAD_CAST uri->scheme, BAD_CAST "file") == 0;
+  xmlFreeURI(uri);
+  return local;
+}
+
+// A load that opens a document itself: the main document of a fresh parser context (a file
+// the plug-in, a stylesheet or a schema names), with no input read yet. Entities and DTDs of
+// a document are loaded either on the context that reads it (inputs already pushed) or on a
+// sub-context that counts on from its parent's inputs.
+bool is_document_load(xmlParserCtxtPtr context) {
+  return context != nullptr && context->inputNr == 0 && context->input_id == 1;
+}
+
+xmlParserInputPtr refuse(const char* url, xmlParserCtxtPtr context, const char* what) {
+  const std::string message = std::string(what) + " \"" + (url == nullptr ? "" : url) +
+                              "\" refused: documents fetch no external entities, DTDs or "
+                              "network resources\n";
+  RaiseParserError(context, XML_FROM_IO, XML_IO_LOAD_ERROR, XML_ERR_ERROR, url, message);
+  return nullptr;
+}
+
+xmlParserInputPtr external_entity_loader(const char* url, const char* id,
+                                         xmlParserCtxtPtr context) {
+  if (!is_document_load(context)) return refuse(url, context, "external entity");
+  if (url == nullptr || !is_local(url)) return refuse(url, context, "network document");
+  return xmlNoNetExternalEntityLoader(url, id, context);
+}
+
+// Documents and stylesheets that a stylesheet loads (document(), xsl:import, xsl:include)
+// parse with the plug-in's options and entity budget. The security preferences have been
+// consulted by the library before it calls this.
+xmlDocPtr xslt_document_loader(const xmlChar* uri, xmlDictPtr dict, int, void*, xsltLoadType) {
+  const char* url = reinterpret_cast<const char*>(uri);
+  if (url == nullptr || !is_local(url)) {
+    refuse(url, nullptr, "network document");
+    return nullptr;
+  }
+  return ParseXMLFile(url, vl_xml::kFileParseOptions, dict).release();
+}
+
+}  // namespace
+
+void InitialiseLibXSLT() {
+  xmlInitMemory();
+  xmlInitParser();
+  xmlSetExternalEntityLoader(external_entity_loader);
+  xsltInit();
+  xsltRegisterAllExtras();
+  exsltRegisterAll();
+  xsltSetGenericErrorFunc(nullptr, collect_xslt_error);
+  xsltSetLoaderFunc(xslt_document_loader);
+  g_xslt_security = xsltNewSecurityPrefs();
+  if (g_xslt_security != nullptr) {
+    xsltSetSecurityPrefs(g_xslt_security, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+    xsltSetSecurityPrefs(g_xslt_security, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+    xsltSetSecurityPrefs(g_xslt_security, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+    xsltSetSecurityPrefs(g_xslt_security, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+  }
+  xsltSetDefaultSecurityPrefs(g_xslt_security);
+}
+
+void CleanupLibXSLT() {
+  xsltSetDefaultSecurityPrefs(nullptr);
+  xsltFreeSecurityPrefs(g_xslt_security);
+  g_xslt_security = nullptr;
+  xsltSetLoaderFunc(nullptr);
+  xsltCleanupGlobals();
+  xmlCleanupParser();
+}
+
+xsltSecurityPrefsPtr XSLTSecurityPrefs() { return g_xslt_security; }

@@ -1,0 +1,129 @@
+#include "text/xml/xpath_query.h"
+
+#include <memory>
+#include <new>
+
+#include <libxml/xmlerror.h>
+#include <libxml/xpathInternals.h>
+
+#include "text/xml/xml_document.h"
+#include "text/xml/xml_parse_limits.h"
+#include "text/xml/xml_errors.h"
+
+namespace {
+
+struct XPathContextFree {
+  void operator()(xmlXPathContextPtr context) const noexcept { xmlXPathFreeContext(context); }
+};
+struct XPathObjectFree {
+  void operator()(xmlXPathObjectPtr object) const noexcept { xmlXPathFreeObject(object); }
+};
+struct BufferFree {
+  void operator()(xmlBufferPtr buffer) const noexcept { xmlBufferFree(buffer); }
+};
+
+}  // namespace
+
+int RegisterNamespaces(xmlXPathContextPtr context, const std::string& list) {
+  std::size_t at = 0;
+  for (;;) {
+    while (at < list.size() && list[at] == ' ') ++at;
+    if (at >= list.size()) return 0;
+    const std::size_t equals = list.find('=', at);
+    if (equals == std::string::npos) return -1;
+    const std::string prefix = list.substr(at, equals - at);
+    std::size_t end = list.find(' ', equals + 1);
+    if (end == std::string::npos) end = list.size();
+    const std::string uri = list.substr(equals + 1, end - equals - 1);
+    if (xmlXPathRegisterNs(context, BAD_CAST prefix.c_str(), BAD_CAST uri.c_str()) != 0) return -1;
+    if (end >= list.size()) return 0;
+    at = end + 1;
+  }
+}
+
+std::string XPathObjectAsText(xmlXPathObjectPtr object) {
+  switch (object->type) {
+    case XPATH_NODESET:
+    case XPATH_BOOLEAN:
+    case XPATH_NUMBER:
+    case XPATH_STRING: {
+      XMLString text(xmlXPathCastToString(object));
+      return XMLStringText(text.get());
+    }
+    default:
+      return {};
+  }
+}
+
+std::string XPathObjectAsXML(xmlDocPtr document, xmlXPathObjectPtr object) {
+  std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+  std::string text;
+  const char* url = reinterpret_cast<const char*>(document->URL);
+  if (buffer != nullptr && xmlGetLastError() == nullptr && object->type == XPATH_NODESET) {
+    if (xmlXPathNodeSetIsEmpty(object->nodesetval)) return {};
+    xmlNodeDump(buffer.get(), document, object->nodesetval->nodeTab[0], 0, 1);
+    if (xmlGetLastError() != nullptr || xmlBufferLength(buffer.get()) == 0)
+      text = ReportXSLTError(url);
+    else
+      text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                  static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+  } else {
+    text = ReportXSLTError(url);
+  }
+  return text;
+}
+
+bool NodeSetToValueList(xmlNodeSetPtr nodes, std::size_t limit, std::string& text) {
+  text.clear();
+  if (xmlXPathNodeSetIsEmpty(nodes)) return true;
+  if (nodes->nodeNr > 1) xmlXPathNodeSetSort(nodes);
+  for (int i = 0; i < nodes->nodeNr; ++i) {
+    XMLString value(xmlXPathCastNodeToString(nodes->nodeTab[i]));
+    const std::size_t length = value == nullptr ? 0 : xmlStrlen(value.get());
+    // Nested nodes repeat their descendants' text: the list is bounded like an expansion.
+    if (text.size() + length + 1 > limit) return false;
+    if (i > 0) text += '\r';
+    if (length > 0) text.append(reinterpret_cast<const char*>(value.get()), length);
+  }
+  return true;
+}
+
+std::string ApplyXPathExpression(const std::string& xml, const std::string& expression,
+                                 const std::string& namespaces, int kind) {
+  ResetXMLErrors();
+  InstallXSLTErrorCollector();
+  std::string result;
+  XMLDocument document = ParseXMLText(xml, nullptr);
+  if (document != nullptr) {
+    std::unique_ptr<xmlXPathContext, XPathContextFree> context(xmlXPathNewContext(document.get()));
+    if (context == nullptr) throw std::bad_alloc();
+    if (!namespaces.empty()) RegisterNamespaces(context.get(), namespaces);
+    std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
+        xmlXPathEvalExpression(BAD_CAST expression.c_str(), context.get()));
+    if (object != nullptr) {
+      if (kind == vl_xpath::kAsText) {
+        result = XPathObjectAsText(object.get());
+      } else if (kind == vl_xpath::kAsValueList) {
+        if (object->type != XPATH_NODESET) {
+          result = XPathObjectAsText(object.get());
+        } else if (!NodeSetToValueList(object->nodesetval, vl_xml::entity_budget_for(xml.size()),
+                                       result)) {
+          result = "XPath value list grows past " +
+                   std::to_string(vl_xml::entity_budget_for(xml.size())) +
+                   " bytes: evaluation stopped\n";
+        }
+      } else {
+        result = XPathObjectAsXML(document.get(), object.get());
+      }
+    }
+  }
+  if (xmlGetLastError() != nullptr) {
+    result = LastXMLErrorMessage();
+    if (result.empty()) result = "XPath evaluation failed\n";
+    g_last_xslt_error_text.clear();
+  } else if (document == nullptr) {
+    result = "The XML text is not well formed\n";
+  }
+  xmlResetLastError();
+  return result;
+}

@@ -1,0 +1,310 @@
+// XSLT and XPath: outputs byte for byte as xsltproc and xmllint give them, the error texts,
+// and documents and stylesheets that try to reach files or the network or to blow up.
+#include <chrono>
+#include <thread>
+
+#include "text/xml/xml_parse_limits.h"
+#include "text/xml/xslt_functions.h"
+#include "xml_fixture.h"
+
+using vltest::call;
+using vltest::text;
+
+namespace {
+
+const std::string kStylesheetHead =
+    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+    "xmlns:str=\"http://exslt.org/strings\" xmlns:math=\"http://exslt.org/math\" "
+    "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">";
+
+std::string stylesheet(const std::string& body) {
+  return kStylesheetHead + body + "</xsl:stylesheet>";
+}
+
+const std::string kItems =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>\n  <item n=\"2\">b\xc3\xa9</item>\n"
+    "  <item n=\"1\">a &amp; c</item>\n  <item n=\"3\">c</item>\n</list>\n";
+
+vltest::Result xslt(const std::string& xml, const std::string& xsl) {
+  return call(VL_XSLTApply, 200, {text(xml), text(xsl)});
+}
+vltest::Result xpath(const std::string& xml, const std::string& expression) {
+  return call(VL_XPath, 201, {text(xml), text(expression)});
+}
+
+}  // namespace
+
+class XSLTTest : public XMLTest {};
+
+TEST_F(XSLTTest, OutputIsByteForByteWhatXsltprocWrites) {
+  const std::string stylesheets[] = {
+      // xml output, indented, sorted, with an attribute
+      stylesheet("<xsl:output method=\"xml\" indent=\"yes\"/><xsl:template match=\"/\"><out>"
+                 "<xsl:for-each select=\"//item\"><xsl:sort select=\"@n\"/><v k=\"{@n}\">"
+                 "<xsl:value-of select=\".\"/></v></xsl:for-each></out></xsl:template>"),
+      // text output through EXSLT string and math functions
+      stylesheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+                 "<xsl:for-each select=\"str:tokenize('x,y,z', ',')\"><xsl:value-of select=\".\"/>"
+                 "</xsl:for-each>:<xsl:value-of select=\"math:max(//item/@n)\"/></xsl:template>"),
+      // html output of a copy
+      stylesheet("<xsl:output method=\"html\"/><xsl:template match=\"/\"><html><body>"
+                 "<xsl:copy-of select=\"//item[1]\"/><br/></body></html></xsl:template>"),
+      // identity
+      stylesheet("<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates "
+                 "select=\"@*|node()\"/></xsl:copy></xsl:template>"),
+  };
+  const auto xml_file = t.write("in.xml", kItems);
+  for (const auto& xsl : stylesheets) {
+    const auto xsl_file = t.write("style.xsl", xsl);
+    const auto r = xslt(kItems, xsl);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.text, tool_output({"xsltproc", xsl_file.string(), xml_file.string()})) << xsl;
+  }
+}
+
+TEST_F(XSLTTest, StylesheetLineEndsInCarriageReturnsGiveTheSameOutput) {
+  const std::string xsl = stylesheet(
+      "\n<xsl:output method=\"text\"/>\n<xsl:template match=\"/\">\n<xsl:text>a\nb</xsl:text>\n"
+      "</xsl:template>\n");
+  std::string with_cr = xsl;
+  for (auto& c : with_cr)
+    if (c == '\n') c = '\r';
+  EXPECT_EQ(xslt(kItems, with_cr).text, xslt(kItems, xsl).text);
+  EXPECT_EQ(xslt(kItems, xsl).text, "a\nb");
+}
+
+TEST_F(XSLTTest, FailuresAnswerTheLibrariesMessagesNeverEmptyText) {
+  const std::string identity = stylesheet("<xsl:template match=\"/\"><r/></xsl:template>");
+  const struct {
+    std::string xml, xsl, expected;
+  } cases[] = {
+      {"<a>unclosed", identity, "Premature end of data"},
+      {"", identity, "Document is empty"},
+      {kItems, "<xsl:stylesheet", "Couldn't find end of Start Tag"},
+      {kItems, stylesheet("<xsl:template><xsl:bogus/></xsl:template>"), "xsl:bogus"},
+      {kItems, stylesheet("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">stop here"
+                          "</xsl:message></xsl:template>"),
+       "stop here"},
+  };
+  for (const auto& c : cases) {
+    const auto r = xslt(c.xml, c.xsl);
+    EXPECT_EQ(r.code, 0) << c.expected;
+    EXPECT_NE(r.text.find(c.expected), std::string::npos) << r.text;
+  }
+}
+
+TEST_F(XSLTTest, FromAFileToAFile) {
+  const auto in = t.write("in.xml", kItems);
+  const std::string copy = stylesheet(
+      "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:value-of "
+      "select=\"count(//item)\"/></xsl:template>");
+  const auto out = t.write("out.txt", "old content that is longer");
+  const auto r = call(VL_XSLTApply, 115, {text(in.string()), text(copy), text(out.string())});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.text, "");
+  EXPECT_EQ(TempTree::read(out), "3");
+
+  // A stylesheet that stops: its messages, then the file it was given.
+  const auto stopped = call(VL_XSLTApply, 115,
+                            {text(in.string()),
+                             text(stylesheet("<xsl:template match=\"/\"><xsl:message "
+                                             "terminate=\"yes\">halt</xsl:message></xsl:template>")),
+                             text("")});
+  EXPECT_EQ(stopped.code, 0);
+  EXPECT_NE(stopped.text.find("halt"), std::string::npos);
+  EXPECT_NE(stopped.text.find("no result for " + in.string() + "\n"), std::string::npos);
+
+  // An output that cannot be written is the one failure with a code.
+  const auto unwritable =
+      call(VL_XSLTApply, 115, {text(in.string()), text(copy), text((t / "no/such/out").string())});
+  EXPECT_EQ(unwritable.code, -1);
+  EXPECT_EQ(unwritable.last_error, ENOENT);
+}
+
+TEST_F(XSLTTest, StylesheetsReadLocalFilesButNeverWriteOrReachTheNetwork) {
+  t.write("part.xsl", stylesheet("<xsl:template name=\"part\">imported</xsl:template>"));
+  t.write("data.xml", "<d>from a file</d>");
+  const auto main = stylesheet(
+      "<xsl:import href=\"" + (t / "part.xsl").string() +
+      "\"/><xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:call-template "
+      "name=\"part\"/>,<xsl:value-of select=\"document('" + (t / "data.xml").string() +
+      "')/d\"/></xsl:template>");
+  EXPECT_EQ(xslt(kItems, main).text, "imported,from a file");
+
+  const auto written = t / "written.txt";
+  const auto writes = xslt(kItems, stylesheet("<xsl:template match=\"/\"><exsl:document href=\"" +
+                                              written.string() +
+                                              "\">x</exsl:document></xsl:template>"));
+  EXPECT_EQ(writes.code, 0);
+  EXPECT_FALSE(boost::filesystem::exists(written));
+  EXPECT_NE(writes.text, "");
+
+  ListeningSocket server;
+  const auto fetches = xslt(kItems, stylesheet("<xsl:template match=\"/\"><xsl:value-of select="
+                                               "\"document('" + server.url() + "')\"/>"
+                                               "</xsl:template>"));
+  const auto imports = xslt(kItems, stylesheet("<xsl:import href=\"" + server.url() + "\"/>"));
+  EXPECT_NE(fetches.text, "");
+  EXPECT_NE(imports.text, "");
+  EXPECT_FALSE(server.was_connected());
+}
+
+TEST_F(XSLTTest, EntitiesOfTheXMLAndTheStylesheetNeitherEscapeNorExplode) {
+  const std::string values = stylesheet(
+      "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:value-of select=\".\"/>"
+      "</xsl:template>");
+  ListeningSocket server;
+  const std::string attacks[] = {
+      xml_attacks::external_entity("file:///etc/passwd"),
+      xml_attacks::external_entity(server.url()),
+      xml_attacks::external_parameter_entity(server.url()),
+      xml_attacks::external_parameter_entity("file:///etc/passwd"),
+  };
+  for (const auto& xml : attacks) {
+    const auto r = xslt(xml, values);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.text.find("root:"), std::string::npos);
+    EXPECT_NE(r.text.find("refused"), std::string::npos) << xml;
+  }
+  EXPECT_FALSE(server.was_connected());
+
+  // Exploding entities stop with a message, in the XML, in the stylesheet, and in a document
+  // the stylesheet loads.
+  const auto started = std::chrono::steady_clock::now();
+  const auto laughs = t.write("laughs.xml", xml_attacks::billion_laughs());
+  const std::string laughing_stylesheet =
+      xml_attacks::billion_laughs("").substr(0, xml_attacks::billion_laughs("").find("<lolz>")) +
+      stylesheet("<xsl:template match=\"/\">&lol9;</xsl:template>");
+  for (const auto& r : {xslt(xml_attacks::billion_laughs(), values),
+                        xslt(kItems, laughing_stylesheet),
+                        xslt(kItems, stylesheet("<xsl:template match=\"/\"><xsl:value-of select="
+                                                "\"document('" + laughs.string() + "')\"/>"
+                                                "</xsl:template>"))}) {
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.text.find("bytes of entity text"), std::string::npos) << r.text.substr(0, 300);
+  }
+  EXPECT_NE(xslt(xml_attacks::nested(100000), values).text.find("nest deeper than"),
+            std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+
+  // Internal entities still expand.
+  EXPECT_EQ(xslt("<!DOCTYPE a [<!ENTITY e \"expanded\">]><a>&e;</a>", values).text, "expanded");
+}
+
+class XPathTest : public XMLTest {};
+
+TEST_F(XPathTest, TextResultsAreWhatXmllintGives) {
+  const auto file = t.write("items.xml", kItems);
+  const std::string expressions[] = {"count(//item)", "//item[@n='1']", "string(//item[2])",
+                                     "sum(//@n) > 5", "sum(//@n) div 4", "//item[@n='9']",
+                                     "concat(name(/*), '-', //item[3])"};
+  for (const auto& e : expressions) {
+    std::string expected;
+    if (e == "//item[@n='1']") {
+      expected = "a & c";  // the tool prints the node, we its text
+    } else if (e != "//item[@n='9']") {  // the tool fails on an empty set
+      expected = tool_output({"xmllint", "--xpath", e, file.string()});
+      expected.pop_back();  // its line feed
+    }
+    EXPECT_EQ(xpath(kItems, e).text, expected) << e;
+  }
+  EXPECT_EQ(xpath(kItems, "count(//item)").text, "3");
+  EXPECT_EQ(xpath(kItems, "1 = 2").text, "false");
+}
+
+TEST_F(XPathTest, KindsOfResult) {
+  // As XML: the first node only, indented.
+  const auto file = t.write("items.xml", kItems);
+  EXPECT_EQ(call(VL_XPath, 201, {text(kItems), text("//item"), text(""), vltest::boolean(false)}).text +
+                "\n",
+            tool_output({"xmllint", "--xpath", "//item[1]", file.string()}));
+  EXPECT_EQ(call(VL_XPath, 201, {text("<a><b><c/></b></a>"), text("/a"), text(""),
+                                 vltest::boolean(false)}).text,
+            "<a>\n  <b>\n    <c/>\n  </b>\n</a>");
+  EXPECT_EQ(call(VL_XPath, 201, {text(kItems), text("count(//item)"), text(""),
+                                 vltest::boolean(false)}).text,
+            "");
+  // As a value list: every string value, in document order.
+  EXPECT_EQ(call(VL_XPath, 202, {text(kItems), text("//item/@n | //item[1]")}).text,
+            "b\xc3\xa9\r2\r1\r3");
+  EXPECT_EQ(call(VL_XPath, 202, {text(kItems), text("//nothing")}).text, "");
+  EXPECT_EQ(call(VL_XPath, 202, {text(kItems), text("count(//item)")}).text, "3");
+}
+
+TEST_F(XPathTest, NamespaceLists) {
+  const std::string xml =
+      "<r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"><a:x>1</a:x><b:y>2</b:y></r>";
+  EXPECT_EQ(call(VL_XPath, 201, {text(xml), text("concat(//p:x, //q:y)"),
+                                 text("p=urn:a    q=urn:b")}).text,
+            "12");
+  EXPECT_EQ(call(VL_XPath, 202, {text(xml), text("//p:x"), text(" p=urn:a ")}).text, "1");
+  // Registration stops at a token without "=": a later prefix is undefined.
+  const auto r = call(VL_XPath, 201, {text(xml), text("//q:y"), text("p=urn:a junk q=urn:b")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.text, "Undefined namespace prefix\n");
+  // Without the third parameter the prefix is not known either.
+  EXPECT_EQ(call(VL_XPath, 202, {text(xml), text("//p:x")}).text, "Undefined namespace prefix\n");
+}
+
+TEST_F(XPathTest, ErrorsAreTheLibrarysMessagesWithCodeZero) {
+  const struct {
+    std::string xml, expression, expected;
+  } cases[] = {
+      {kItems, "//item[", "Invalid expression\n"},
+      {kItems, "count(", "Invalid number of arguments\n"},
+      {"<a>", "/a", "Premature end of data in tag a line 1\n"},
+      {"", "/a", "Document is empty\n"},
+  };
+  for (const auto& c : cases) {
+    for (int number : {201, 202}) {
+      const auto r = call(VL_XPath, static_cast<int16_t>(number), {text(c.xml), text(c.expression)});
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(r.text, c.expected) << c.expression;
+    }
+  }
+}
+
+TEST_F(XPathTest, HostileDocumentsEndInBoundedTimeWithAMessage) {
+  ListeningSocket server;
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& xml : {xml_attacks::external_entity("file:///etc/passwd"),
+                          xml_attacks::external_entity(server.url()),
+                          xml_attacks::external_parameter_entity(server.url())}) {
+    const auto r = xpath(xml, "string(/)");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.text.find("refused"), std::string::npos) << r.text;
+  }
+  EXPECT_FALSE(server.was_connected());
+  for (const auto& xml : {xml_attacks::billion_laughs(),
+                          xml_attacks::billion_laughs("<x a=\"&lol9;\"/>")}) {
+    const auto r = xpath(xml, "string-length(/)");
+    EXPECT_NE(r.text.find("bytes of entity text"), std::string::npos) << r.text;
+  }
+  // Deeper than any document needs: stopped before the tree gets too deep to walk.
+  EXPECT_EQ(xpath(xml_attacks::nested(2000), "count(//a)").text, "2000");
+  EXPECT_NE(xpath(xml_attacks::nested(100000), "count(//a)").text.find("nest deeper than"),
+            std::string::npos);
+  // Nested text repeats in every ancestor's string value: the list stops at the budget.
+  const std::string deep = xml_attacks::nested(2000, std::string(100, 'x'));
+  const auto list = call(VL_XPath, 202, {text(deep), text("//a")});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_NE(list.text.find("evaluation stopped"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST_F(XSLTTest, ASecondThreadCollectsItsOwnMessages) {
+  const std::string values = stylesheet(
+      "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:value-of select=\"//item[3]\"/>"
+      "</xsl:template>");
+  vltest::Result good, bad_xml, bad_xpath, good_xpath;
+  std::thread([&] {
+    good = xslt(kItems, values);
+    bad_xml = xslt("<a>", values);
+    bad_xpath = xpath(kItems, "//item[");
+    good_xpath = xpath(kItems, "count(//item)");
+  }).join();
+  EXPECT_EQ(good.text, "c");
+  EXPECT_NE(bad_xml.text.find("Premature end of data"), std::string::npos);
+  EXPECT_EQ(bad_xpath.text, "Invalid expression\n");
+  EXPECT_EQ(good_xpath.text, "3");
+}
