@@ -1,15 +1,12 @@
 // VL_JPEGRecompress (271) of a 24-megapixel JPEG at scale 0.5 and quality 75 beside
 // `djpeg -scale 1/2 | cjpeg -quality 75 -sample 2x2` of the same file: both decode at half
 // size with the accurate DCT and fancy upsampling and encode with 4:2:0 subsampling.
-#include <turbojpeg.h>
-
-#include <random>
 #include <string>
-#include <vector>
 
 #include "files/jpeg_functions.h"
 #include "fmx/fmx.h"
 #include "ratio_report.h"
+#include "sample_documents.h"
 #include "support/plugin_call.h"
 #include "vlhost/value.h"
 
@@ -17,33 +14,11 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
-// A photograph-like picture: smooth gradients with noise, encoded at quality 90, 4:2:0.
-std::string photo() {
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * 3);
-  std::mt19937 random(3);
-  std::size_t at = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const unsigned noise = random() % 24;
-      pixels[at++] = static_cast<unsigned char>((x * 200 / kWidth + noise) & 0xff);
-      pixels[at++] = static_cast<unsigned char>((y * 200 / kHeight + noise) & 0xff);
-      pixels[at++] = static_cast<unsigned char>(((x ^ y) / 64 * 16 + noise) & 0xff);
-    }
-  tjhandle handle = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  tjCompress2(handle, pixels.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
-  std::string bytes(reinterpret_cast<char*>(jpeg), size);
-  tjFree(jpeg);
-  tjDestroy(handle);
-  return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   vltest::PluginSession session;
-  const std::string source = photo();
+  const std::string source = bench_documents::photo_jpeg(kWidth, kHeight);
   const bench_ratio::TempFile file(source);
 
   benchmark::RegisterBenchmark("JPEG24MPScaleHalf/velmora", [&](benchmark::State& state) {

@@ -1,38 +1,19 @@
 // VL_PDFGetPages (752) extracting one page of a 5,000-page PDF to a file beside
 // `qpdf --empty --pages SOURCE N -- OUT` of the same page; afterwards the objects of both
 // outputs are counted (qpdf --show-xref), to show the extract holds only that page's.
-#include <podofo/podofo.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "files/pdf_functions.h"
 #include "ratio_report.h"
+#include "sample_documents.h"
 #include "support/plugin_call.h"
 
 namespace {
 
 constexpr int kPages = 5000;
 constexpr int kPage = 2500;
-
-// Every page with its own text and content stream, one shared font.
-void make_pdf(const std::string& path) {
-  PoDoFo::PdfError::EnableDebug(false);
-  PoDoFo::PdfError::EnableLogging(false);
-  PoDoFo::PdfMemDocument document;
-  PoDoFo::PdfFont* font = document.CreateFont("Helvetica");
-  for (int i = 0; i < kPages; ++i) {
-    PoDoFo::PdfPage* page = document.CreatePage(PoDoFo::PdfRect(0, 0, 595, 842));
-    PoDoFo::PdfPainter painter;
-    painter.SetPage(page);
-    painter.SetFont(font);
-    for (int line = 0; line < 20; ++line)
-      painter.DrawText(40, 800 - 30 * line, PoDoFo::PdfString(("page " + std::to_string(i + 1) + " line " + std::to_string(line)).c_str()));
-    painter.FinishPage();
-  }
-  document.Write(path.c_str());
-}
 
 std::size_t objects_in(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("qpdf --show-xref '" + path + "' | wc -l").c_str(), "r"), pclose);
@@ -46,7 +27,7 @@ std::size_t objects_in(const std::string& path) {
 int main(int argc, char** argv) {
   vltest::PluginSession session;
   const bench_ratio::TempFile source("");
-  make_pdf(source.path());
+  bench_documents::write_pdf(source.path(), kPages);
   const bench_ratio::TempFile own(""), reference("");
 
   benchmark::RegisterBenchmark("PDFOnePageOf5000/velmora", [&](benchmark::State& state) {
