@@ -7,6 +7,7 @@
 #include "json/memory.h"
 #include "json/path.h"
 #include "json/strconv.h"
+#include "json/utf8.h"
 
 using namespace jsonlib;
 
@@ -34,6 +35,23 @@ std::string with_leading_zero(std::string number) {
   return number;
 }
 
+// The record's message as valid UTF-8: its "near" text is the token's bytes as far as the
+// lexer got, which may end inside a character; such a partial character is left out.
+std::string whole_characters(const char* text) {
+  std::string kept;
+  const char* end = text + std::strlen(text);
+  for (const char* at = text; at < end;) {
+    const char* next = utf8_iterate(at, static_cast<std::size_t>(end - at), nullptr);
+    if (next == nullptr) {
+      ++at;
+      continue;
+    }
+    kept.append(at, next);
+    at = next;
+  }
+  return kept;
+}
+
 }  // namespace
 
 VLJSON_Exception::VLJSON_Exception(int32_t code)
@@ -48,7 +66,7 @@ int32_t VLJSON_Exception::code() const noexcept { return code_; }
 
 std::string VLJSON_Exception::description() const {
   if (code_ != 1) return {};
-  return "Error: " + std::string(record_.text) + "\nLine: " + std::to_string(record_.line) +
+  return "Error: " + whole_characters(record_.text) + "\nLine: " + std::to_string(record_.line) +
          "\nColumn: " + std::to_string(record_.column) +
          "\nPosition: " + std::to_string(record_.position) + "\n";
 }

@@ -9,6 +9,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "files/temporary_file.h"
+#include "text/xml/kept_permissions.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ UTF16StripResult StripInvalidUTF16Characters(const boost::filesystem::path& inpu
   if (found) {
     // Copy into a file beside the output, kept units in runs, a last odd byte as it is.
     // The same file under another name is replaced where it really is.
-    ReplacementFile copy(same_file ? boost::filesystem::canonical(input) : output);
+    const boost::filesystem::path target = same_file ? boost::filesystem::canonical(input) : output;
+    ReplacementFile copy(target);
     reader.rewind();
     uint64_t written = 0;
     for (length = reader.next(); length > 0; length = reader.next()) {
@@ -116,6 +118,7 @@ UTF16StripResult StripInvalidUTF16Characters(const boost::filesystem::path& inpu
     if (!copy.stream()) throw std::ios_base::failure("the output cannot be written");
     result.sizes_add_up = written + result.removed == input_size;
     if (result.sizes_add_up) {
+      keep_permissions_of(target, copy);
       copy.commit();
       return result;
     }

@@ -13,6 +13,7 @@
 thread_local std::string g_last_xslt_error_text;
 thread_local int16_t g_last_xslt_error = 0;
 thread_local std::string g_xsd_errors;
+thread_local std::string g_xml_refusal;
 
 // The library's own reporting routine: exported, but declared only for its own build.
 extern "C" void __xmlRaiseError(xmlStructuredErrorFunc schannel, xmlGenericErrorFunc channel,
@@ -45,6 +46,7 @@ void ResetXMLErrors() {
   xmlResetLastError();
   g_last_xslt_error = 0;
   g_last_xslt_error_text.clear();
+  g_xml_refusal.clear();
 }
 
 void InstallXSLTErrorCollector() { xmlSetGenericErrorFunc(nullptr, collect_xslt_error); }

@@ -12,8 +12,12 @@ extern thread_local std::string g_last_xslt_error_text;
 extern thread_local int16_t g_last_xslt_error;
 // Messages of the current schema validation.
 extern thread_local std::string g_xsd_errors;
+// The message of the first external entity, DTD or network resource refused on this thread
+// since the last reset (empty when none was).
+extern thread_local std::string g_xml_refusal;
 
-// Clears the library's last error of the thread, the flag and the collected text.
+// Clears the library's last error of the thread, the flag, the collected text and the
+// refusal.
 void ResetXMLErrors();
 // Installs collect_xslt_error as this thread's generic handler of the XML library (the
 // library keeps it per thread, so every operation does this before its first parse).

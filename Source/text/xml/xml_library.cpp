@@ -1,6 +1,7 @@
 #include "text/xml/xml_library.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <libexslt/exslt.h>
@@ -39,11 +40,15 @@ bool is_document_load(xmlParserCtxtPtr context) {
   return context != nullptr && context->inputNr == 0 && context->input_id == 1;
 }
 
-xmlParserInputPtr refuse(const char* url, xmlParserCtxtPtr context, const char* what) {
-  const std::string message = std::string(what) + " \"" + (url == nullptr ? "" : url) +
-                              "\" refused: documents fetch no external entities, DTDs or "
-                              "network resources\n";
-  RaiseParserError(context, XML_FROM_IO, XML_IO_LOAD_ERROR, XML_ERR_ERROR, url, message);
+xmlParserInputPtr refuse(const char* url, xmlParserCtxtPtr context, const char* what) noexcept {
+  try {
+    const std::string message = std::string(what) + " \"" + (url == nullptr ? "" : url) +
+                                "\" refused: documents fetch no external entities, DTDs or "
+                                "network resources\n";
+    RaiseParserError(context, XML_FROM_IO, XML_IO_LOAD_ERROR, XML_ERR_ERROR, url, message);
+    if (g_xml_refusal.empty()) g_xml_refusal = message;
+  } catch (const std::bad_alloc&) {  // refused all the same, without a message
+  }
   return nullptr;
 }
 

@@ -123,7 +123,8 @@ void ParseLimits::start_element(void* context, const xmlChar* localname, const x
   // watched parse is its parent.
   ParseLimits* owner = limits != nullptr ? limits : t_innermost_budget;
   if (owner == nullptr) return;
-  if (limits != nullptr && ctxt->nameNr > vl_xml::kMaxNesting) {
+  // The element's ancestors are on the name stack: it is at level nameNr + 1.
+  if (limits != nullptr && ctxt->nameNr >= vl_xml::kMaxNesting) {
     if (!limits->exceeded_) {
       const std::string message = "Elements nest deeper than " +
                                   std::to_string(vl_xml::kMaxNesting) +

@@ -74,6 +74,8 @@ std::string canonical_xml(const std::string& xml) {
   XMLDocument document = ParseXMLText(xml, nullptr, vl_xml::kTextParseOptions | XML_PARSE_DTDATTR);
   g_last_xslt_error_text.clear();
   if (document == nullptr) return {};
+  // The form without the refused entity's text would pass for the document's.
+  if (!g_xml_refusal.empty()) return g_xml_refusal;
   xmlChar* bytes = nullptr;
   const int length = xmlC14NDocDumpMemory(document.get(), nullptr, XML_C14N_1_1, nullptr, 1, &bytes);
   XMLString owned(bytes);

@@ -7,6 +7,7 @@
 #include <libxml/xmlIO.h>
 
 #include "files/temporary_file.h"
+#include "text/xml/kept_permissions.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void VLXMLTextWriter::save() {
   checked(xmlTextWriterFlush(writer_));
   with_file_errors([&] {
     if (!file_->stream()) throw std::ios_base::failure("XML output not written");
+    keep_permissions_of(output_, *file_);
     file_->commit();
   });
 }

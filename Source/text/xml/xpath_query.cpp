@@ -1,11 +1,13 @@
 #include "text/xml/xpath_query.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
 #include <libxml/xmlerror.h>
 #include <libxml/xpathInternals.h>
 
+#include "core/errors.h"
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_parse_limits.h"
 #include "text/xml/xml_errors.h"
@@ -23,6 +25,12 @@ struct BufferFree {
 };
 
 }  // namespace
+
+namespace vl_xpath {
+std::size_t value_list_budget_for(std::size_t input_size) noexcept {
+  return std::max(kValueListBudget, vl_xml::entity_budget_for(input_size));
+}
+}  // namespace vl_xpath
 
 int RegisterNamespaces(xmlXPathContextPtr context, const std::string& list) {
   std::size_t at = 0;
@@ -80,7 +88,7 @@ bool NodeSetToValueList(xmlNodeSetPtr nodes, std::size_t limit, std::string& tex
   for (int i = 0; i < nodes->nodeNr; ++i) {
     XMLString value(xmlXPathCastNodeToString(nodes->nodeTab[i]));
     const std::size_t length = value == nullptr ? 0 : xmlStrlen(value.get());
-    // Nested nodes repeat their descendants' text: the list is bounded like an expansion.
+    // Nested nodes repeat their descendants' text: the list has a budget.
     if (text.size() + length + 1 > limit) return false;
     if (i > 0) text += '\r';
     if (length > 0) text.append(reinterpret_cast<const char*>(value.get()), length);
@@ -106,11 +114,16 @@ std::string ApplyXPathExpression(const std::string& xml, const std::string& expr
       } else if (kind == vl_xpath::kAsValueList) {
         if (object->type != XPATH_NODESET) {
           result = XPathObjectAsText(object.get());
-        } else if (!NodeSetToValueList(object->nodesetval, vl_xml::entity_budget_for(xml.size()),
-                                       result)) {
-          result = "XPath value list grows past " +
-                   std::to_string(vl_xml::entity_budget_for(xml.size())) +
-                   " bytes: evaluation stopped\n";
+        } else {
+          const std::size_t budget = vl_xpath::value_list_budget_for(xml.size());
+          if (!NodeSetToValueList(object->nodesetval, budget, result)) {
+            result.clear();
+            result.shrink_to_fit();
+            xmlResetLastError();
+            g_last_xslt_error_text =
+                "XPath value list grows past " + std::to_string(budget) + " bytes: evaluation stopped\n";
+            throw VLPlugin_Exception(vl_code::kOutOfMemory);
+          }
         }
       } else {
         result = XPathObjectAsXML(document.get(), object.get());

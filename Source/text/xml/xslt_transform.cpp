@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <string>
 
+#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <libxslt/imports.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
@@ -51,12 +55,47 @@ void save_to_file(const boost::filesystem::path& output, xmlDocPtr result,
     throw VLPlugin_Exception(errno != 0 ? errno : vl_code::kFailed);
 }
 
+int append_to_text(void* context, const char* bytes, int length) {
+  try {
+    static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
+    return length;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+bool names_an_encoding(xsltStylesheetPtr style) {
+  for (; style != nullptr; style = xsltNextImport(style))
+    if (style->encoding != nullptr) return true;
+  return false;
+}
+
+// A stylesheet's output encoding, when it names one, set to UTF-8 for as long as this
+// lives. The text handed to the host is UTF-8, so the result is saved without an encoder
+// and whatever the output method writes about its encoding (an XML declaration, an HTML
+// meta element) says UTF-8. The top stylesheet's setting is found before its imports'.
+class UTF8Output {
+ public:
+  explicit UTF8Output(xsltStylesheetPtr style) : style_(style), saved_(style->encoding) {
+    if (names_an_encoding(style_)) style_->encoding = const_cast<xmlChar*>(BAD_CAST "UTF-8");
+  }
+  UTF8Output(const UTF8Output&) = delete;
+  UTF8Output& operator=(const UTF8Output&) = delete;
+  ~UTF8Output() { style_->encoding = saved_; }
+
+ private:
+  xsltStylesheetPtr style_;
+  xmlChar* saved_;
+};
+
 std::string save_to_text(xmlDocPtr result, xsltStylesheetPtr style) {
-  xmlChar* bytes = nullptr;
-  int length = 0;
-  if (xsltSaveResultToString(&bytes, &length, result, style) < 0) throw std::bad_alloc();
-  XMLString owned(bytes);
-  return bytes == nullptr ? std::string() : std::string(reinterpret_cast<char*>(bytes), length);
+  std::string text;
+  const UTF8Output utf8(style);
+  xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(append_to_text, nullptr, &text, nullptr);
+  if (buffer == nullptr) throw std::bad_alloc();
+  const int saved = xsltSaveResultTo(buffer, result, style);
+  if (xmlOutputBufferClose(buffer) < 0 || saved < 0) throw std::bad_alloc();
+  return text;
 }
 
 }  // namespace

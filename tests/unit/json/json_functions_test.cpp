@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "json/load.h"
 #include "json/vljson.h"
 #include "support/plugin_call.h"
 
@@ -52,6 +53,21 @@ TEST(JsonPathFunction, FailuresLeaveTheirCodeAndDescription) {
   EXPECT_EQ(description(), "");
 }
 
+TEST(JsonPathFunction, TheDescriptionIsValidTextWhenTheNearTextEndsInsideACharacter) {
+  // The lexer saves the lead byte of the character after the backslash, and stops there.
+  const std::string broken = "[\"\\\xC3\xA9\"]";
+  jsonlib::json_error_record record;
+  ASSERT_EQ(jsonlib::json_loads(broken.c_str(), 0, &record), nullptr);
+  EXPECT_STREQ(record.text, "invalid escape near '\"\\\xC3'");  // the record is jansson's
+  EXPECT_EQ(path_query(broken, "$").last_error, 1);
+  const auto read = call(VL_JSON_Error_Description_Deprecated, 301);
+  EXPECT_EQ(read.code, 0);
+  EXPECT_EQ(read.text, "Error: invalid escape near '\"\\'\nLine: 1\nColumn: 4\nPosition: 4\n");
+  // Whole characters stay.
+  path_query("[\"\xC3\xA9\\x\"]", "$");
+  EXPECT_EQ(description(), "Error: invalid escape near '\"\xC3\xA9\\x'\nLine: 1\nColumn: 5\nPosition: 6\n");
+}
+
 TEST(JsonEncodeFunction, WritesOneMember) {
   const auto encode = [](std::vector<vltest::Arg> args) {
     return call(VL_JSON_Encode_Deprecated, 303, std::move(args)).text;
@@ -97,6 +113,12 @@ TEST(JsonArraySizeFunction, CountsThroughPocoAndAnswersZeroOtherwise) {
   EXPECT_EQ(call(VL_JSON_ArraySize, 302, {"[1,2,3]"}).number, 3);
   EXPECT_EQ(size(R"({"a":{"b":[1,[2,3]]}})", "a.b").number, 2);
   EXPECT_EQ(size(R"({"a":{"b":[1,[2,3]]}})", "a.b[1]").number, 2);
+  // Poco reads at most 128 levels: deeper text is no JSON to it.
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_EQ(size(nested(128), "").number, 1);
+  const auto too_deep = size(nested(129), "");
+  EXPECT_EQ(too_deep.number, 0);
+  EXPECT_EQ(too_deep.last_error, 0);
   for (const auto& [json, path] : {std::pair{R"({"a":{}})", "a"}, {R"({"a":1})", "b"}, {"not json", ""}}) {
     const auto r = size(json, path);
     EXPECT_EQ(r.number, 0) << json;

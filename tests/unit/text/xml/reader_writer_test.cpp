@@ -91,6 +91,7 @@ TEST_F(ReaderTest, HostileDocumentsEndWithErrorLines) {
       {xml_attacks::billion_laughs(), "bytes of entity text"},
       {xml_attacks::billion_laughs("<x a=\"&lol9;\"/>"), "bytes of entity text"},
       {xml_attacks::nested(100000), "nest deeper than"},
+      {xml_attacks::nested(2049), "deeper than 2048 levels"},
       {xml_attacks::external_parameter_entity(server.url()), "refused"},
       {xml_attacks::external_parameter_entity("file:///etc/passwd"), "refused"},
   };
@@ -105,6 +106,7 @@ TEST_F(ReaderTest, HostileDocumentsEndWithErrorLines) {
   EXPECT_EQ(text.find("root:"), std::string::npos);
   EXPECT_FALSE(server.was_connected());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(over(xml_attacks::nested(2048)).parse(), "");
   // Internal entities still expand.
   auto internal = over("<!DOCTYPE a [<!ENTITY e \"expanded\">]><a>&e;</a>");
   while (internal.read() == 1 && internal.node_type() != vl_xml::kElement) {

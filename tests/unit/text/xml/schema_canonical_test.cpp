@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "text/xml/schema_functions.h"
+#include "text/xml/xslt_functions.h"
 #include "xml_fixture.h"
 
 using vltest::call;
@@ -105,4 +106,23 @@ TEST_F(CanonicalTest, TextThatDoesNotParseGivesEmptyText) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.text, "");
   }
+}
+
+TEST_F(CanonicalTest, ARefusedExternalEntityAnswersTheRefusalAsXPathDoes) {
+  ListeningSocket server;
+  for (const auto& xml : {xml_attacks::external_entity("file:///etc/passwd"),
+                          xml_attacks::external_entity(server.url()),
+                          xml_attacks::external_parameter_entity(server.url())}) {
+    const auto r = call(VL_XML_Canonical, 214, {text(xml)});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.text.find("refused"), std::string::npos) << xml << r.text;
+    EXPECT_EQ(r.text, call(VL_XPath, 201, {text(xml), text("/")}).text);
+  }
+  EXPECT_FALSE(server.was_connected());
+  // The canonical form completes attributes from the DTD, so an external one is asked for.
+  const auto dtd = call(VL_XML_Canonical, 214, {text("<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>")});
+  EXPECT_EQ(dtd.code, 0);
+  EXPECT_NE(dtd.text.find("refused"), std::string::npos) << dtd.text;
+  // The next document is canonicalised as usual.
+  EXPECT_EQ(call(VL_XML_Canonical, 214, {text("<a/>")}).text, "<a></a>");
 }

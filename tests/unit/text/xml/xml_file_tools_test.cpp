@@ -196,3 +196,30 @@ TEST_F(StripUTF16Test, OutputsAndSameFiles) {
   EXPECT_EQ(missing.code, -1);
   EXPECT_EQ(missing.last_error, ENOENT);
 }
+
+// Files rewritten in place keep their permission bits, whatever the process's umask.
+TEST_F(XMLTest, RewrittenFilesKeepTheirPermissionBits) {
+  namespace fs = boost::filesystem;
+  const auto mode_of = [](const fs::path& p) { return fs::status(p).permissions() & fs::all_all; };
+  const std::string dirty("\0A\0\x01\0B", 6);
+  for (const auto mode : {fs::perms(0644), fs::perms(0640), fs::perms(0755)}) {
+    const auto in = t.write("in.xml", dirty);
+    fs::permissions(in, mode);
+    EXPECT_EQ(call(VL_StripInvalidUTF16CharactersFromXMLFile, 117, {path(in)}).number, 2);
+    EXPECT_EQ(TempTree::read(in), std::string("\0A\0B", 4));
+    EXPECT_EQ(mode_of(in), mode);
+
+    const auto out = t.write("out.xml", "old");
+    fs::permissions(out, mode);
+    const auto source = t.write("source.xml", dirty);
+    EXPECT_EQ(call(VL_StripInvalidUTF16CharactersFromXMLFile, 117, {path(source), path(out)}).number, 2);
+    EXPECT_EQ(mode_of(out), mode);
+
+    const auto xml = t.write("doc.xml", "<r><note/><k>1</k></r>");
+    const auto stripped = t.write("stripped.xml", "old");
+    fs::permissions(stripped, mode);
+    EXPECT_EQ(call(VL_XMLStripNodes, 210, {path(xml), path(stripped), text("note")}).code, 0);
+    EXPECT_EQ(TempTree::read(stripped), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><k>1</k></r>\n");
+    EXPECT_EQ(mode_of(stripped), mode);
+  }
+}

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "text/xml/xml_errors.h"
 #include "text/xml/xml_parse_limits.h"
 #include "text/xml/xslt_functions.h"
 #include "xml_fixture.h"
@@ -282,14 +283,36 @@ TEST_F(XPathTest, HostileDocumentsEndInBoundedTimeWithAMessage) {
   }
   // Deeper than any document needs: stopped before the tree gets too deep to walk.
   EXPECT_EQ(xpath(xml_attacks::nested(2000), "count(//a)").text, "2000");
-  EXPECT_NE(xpath(xml_attacks::nested(100000), "count(//a)").text.find("nest deeper than"),
-            std::string::npos);
-  // Nested text repeats in every ancestor's string value: the list stops at the budget.
-  const std::string deep = xml_attacks::nested(2000, std::string(100, 'x'));
+  EXPECT_EQ(xpath(xml_attacks::nested(2048), "count(//a)").text, "2048");
+  for (const int depth : {2049, 100000})
+    EXPECT_NE(xpath(xml_attacks::nested(depth), "count(//a)").text.find("deeper than 2048 levels"),
+              std::string::npos) << depth;
+  // Nested text repeats in every ancestor's string value: past its own budget (256 MiB
+  // here) the list is an error, not a result.
+  const std::string deep = xml_attacks::nested(2048, std::string(200, 'x'));
   const auto list = call(VL_XPath, 202, {text(deep), text("//a")});
-  EXPECT_EQ(list.code, 0);
-  EXPECT_NE(list.text.find("evaluation stopped"), std::string::npos);
+  EXPECT_EQ(list.code, -1);
+  EXPECT_EQ(list.last_error, 7);
+  EXPECT_EQ(list.text, "");
+  EXPECT_NE(g_last_xslt_error_text.find("XPath value list grows past 268435456 bytes"),
+            std::string::npos) << g_last_xslt_error_text;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST_F(XPathTest, ValueListsFarLargerThanTheDocumentAreWhole) {
+  // 160 KB nested 40 deep: 3.3 MB of values, more than the entity budget of its size.
+  const std::string segment(4000, 'x');
+  const std::string deep = xml_attacks::nested(40, segment);
+  ASSERT_GT(40 * 41 / 2 * segment.size(), vl_xml::entity_budget_for(deep.size()));
+  std::string expected;
+  for (int i = 40; i >= 1; --i) {
+    if (i < 40) expected += '\r';
+    for (int j = 0; j < i; ++j) expected += segment;
+  }
+  const auto list = call(VL_XPath, 202, {text(deep), text("//*")});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_EQ(list.text.size(), expected.size());
+  EXPECT_TRUE(list.text == expected);
 }
 
 TEST_F(XSLTTest, ASecondThreadCollectsItsOwnMessages) {
@@ -307,4 +330,43 @@ TEST_F(XSLTTest, ASecondThreadCollectsItsOwnMessages) {
   EXPECT_NE(bad_xml.text.find("Premature end of data"), std::string::npos);
   EXPECT_EQ(bad_xpath.text, "Invalid expression\n");
   EXPECT_EQ(good_xpath.text, "3");
+}
+
+TEST_F(XSLTTest, ResultsInMemoryAreUTF8WhateverTheOutputEncodingFilesKeepIt) {
+  // In memory the output is what xsltproc writes for the same stylesheet saying UTF-8.
+  const auto xml_file = t.write("in.xml", kItems);
+  const std::string bodies[] = {
+      "<xsl:template match=\"/\"><out><xsl:copy-of select=\"//item[1]\"/></out></xsl:template>",
+      "<xsl:template match=\"/\"><html><body><xsl:value-of select=\"//item[1]\"/></body></html>"
+      "</xsl:template>",
+      "<xsl:template match=\"/\"><xsl:value-of select=\"//item[1]\"/></xsl:template>",
+  };
+  const char* const methods[] = {"xml", "html", "text"};
+  for (int m = 0; m < 3; ++m) {
+    const auto with = [&](const std::string& encoding) {
+      return stylesheet("<xsl:output method=\"" + std::string(methods[m]) + "\" encoding=\"" +
+                        encoding + "\"/>" + bodies[m]);
+    };
+    const auto utf8_file = t.write("utf8.xsl", with("UTF-8"));
+    const std::string expected = tool_output({"xsltproc", utf8_file.string(), xml_file.string()});
+    EXPECT_NE(expected.find("b\xc3\xa9"), std::string::npos) << expected;
+    for (const std::string encoding : {"ISO-8859-1", "windows-1252", "UTF-16", "US-ASCII"}) {
+      const auto r = xslt(kItems, with(encoding));
+      EXPECT_EQ(r.code, 0) << methods[m] << " " << encoding;
+      EXPECT_EQ(r.text, expected) << methods[m] << " " << encoding;
+    }
+  }
+  EXPECT_EQ(xslt(kItems, stylesheet("<xsl:output encoding=\"ISO-8859-1\"/>" + bodies[0])).text.rfind(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0),
+            0u);
+
+  // A file is written in the stylesheet's encoding, as xsltproc writes it.
+  const std::string latin1 = stylesheet("<xsl:output encoding=\"ISO-8859-1\"/>" + bodies[0]);
+  const auto latin1_file = t.write("latin1.xsl", latin1);
+  const auto out = t / "out.xml";
+  const auto r = call(VL_XSLTApply, 115, {text(xml_file.string()), text(latin1), text(out.string())});
+  EXPECT_EQ(r.code, 0);
+  const std::string written = TempTree::read(out);
+  EXPECT_EQ(written, tool_output({"xsltproc", latin1_file.string(), xml_file.string()}));
+  EXPECT_NE(written.find("b\xe9"), std::string::npos);
 }
