@@ -51,6 +51,13 @@ CipherPtr fetch_cipher(const std::string& name) {
   return CipherPtr(EVP_CIPHER_fetch(crypto_library(), name.c_str(), nullptr));
 }
 
+ThreadDefaultLibrary::ThreadDefaultLibrary()
+    : previous_(OSSL_LIB_CTX_set0_default(crypto_library())) {
+  if (previous_ == nullptr) throw std::bad_alloc();
+}
+
+ThreadDefaultLibrary::~ThreadDefaultLibrary() { OSSL_LIB_CTX_set0_default(previous_); }
+
 namespace {
 const unsigned char kNoBytes = 0;
 }

@@ -17,6 +17,21 @@ OSSL_LIB_CTX* crypto_library();
 DigestPtr fetch_digest(const std::string& name);
 CipherPtr fetch_cipher(const std::string& name);
 
+// For its lifetime, the plug-in's context is the calling thread's default, so libraries
+// that ask the default context for an algorithm (PoDoFo asks for RC4) find the plug-in's
+// providers; the thread's previous default comes back at the end. Nothing is loaded into
+// the process's shared default context.
+class ThreadDefaultLibrary {
+ public:
+  ThreadDefaultLibrary();
+  ~ThreadDefaultLibrary();
+  ThreadDefaultLibrary(const ThreadDefaultLibrary&) = delete;
+  ThreadDefaultLibrary& operator=(const ThreadDefaultLibrary&) = delete;
+
+ private:
+  OSSL_LIB_CTX* previous_;
+};
+
 // The bytes' address, or a real one for no bytes: OpenSSL misreads a null pointer with a
 // zero length in places (key derivation, HMAC keys).
 const unsigned char* bytes_or_empty(const std::vector<unsigned char>& bytes);

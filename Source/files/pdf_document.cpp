@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <utility>
 
@@ -11,14 +10,6 @@
 using namespace PoDoFo;
 
 namespace {
-
-void quiet_library() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    PdfError::EnableLogging(false);
-    PdfError::EnableDebug(false);
-  });
-}
 
 bool is_page_tree_node(const PdfObject& object) {
   if (!object.IsDictionary()) return false;
@@ -106,21 +97,18 @@ const PdfObject* inherited(const PdfObject& page, const PdfName& key, const PdfV
 }  // namespace
 
 PdfDocumentPtr load_pdf(const boost::filesystem::path& path) {
-  quiet_library();
   auto document = std::make_unique<PdfMemDocument>();
   document->Load(path.c_str());
   return document;
 }
 
 PdfDocumentPtr load_pdf(const std::vector<char>& bytes) {
-  quiet_library();
   auto document = std::make_unique<PdfMemDocument>();
   document->LoadFromBuffer(bytes.data(), static_cast<long>(bytes.size()));
   return document;
 }
 
 PdfDocumentPtr copy_pages(PdfMemDocument& source, int index, int count) {
-  quiet_library();
   auto target = std::make_unique<PdfMemDocument>();
   ObjectCopier copier(source.GetObjects(), target->GetObjects());
   std::vector<PdfObject*> pages;

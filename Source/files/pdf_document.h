@@ -1,6 +1,7 @@
 // PDF documents through PoDoFo: loading from a file or from bytes, copying a range of pages
 // into a new document, and writing a document to bytes or over a file. PoDoFo's PdfError
-// passes to the caller; its messages to standard error are switched off.
+// passes to the caller. Every call here, and every document's destruction, belongs inside a
+// PdfLibraryScope (files/pdf_library.h).
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@
 #include "core/results.h"
 #include "files/file_errors.h"
 #include "files/pdf_document.h"
+#include "files/pdf_library.h"
 
 namespace {
 
@@ -18,10 +19,13 @@ PdfDocumentPtr ParameterAsPDF(const fmx::DataVect& parameters, uint32_t i) {
   return load_pdf(ParameterAsPath(parameters, i));
 }
 
-// Runs the PDF work: PoDoFo's errors give PoDoFo's own number, file-system errors theirs.
+// Runs the PDF work, all of it inside the library's scope (the documents it makes are
+// destroyed inside it too): PoDoFo's errors give PoDoFo's own number, file-system errors
+// theirs.
 template <class Work>
 fmx::errcode pdf_call(Work&& work) {
   return run_external([&]() -> fmx::errcode {
+    const PdfLibraryScope scope;
     try {
       return file_error_code(work);
     } catch (const PoDoFo::PdfError& e) {

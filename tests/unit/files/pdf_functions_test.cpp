@@ -3,12 +3,38 @@
 #include <podofo/podofo.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "peer_tools.h"
 #include "plugin_fixture.h"
+
+namespace {
+
+// PoDoFo formats a document's dates with localtime(), whose answer lives in one static
+// buffer of the process. While `g_watch_localtime` is set, this executable's localtime
+// (which PoDoFo's calls reach) records whether two threads were ever inside it at once,
+// lingering a little to make an overlap likely when calls are not kept apart.
+std::atomic<bool> g_watch_localtime{false};
+std::atomic<int> g_inside_localtime{0};
+std::atomic<bool> g_localtime_overlapped{false};
+
+}  // namespace
+
+extern "C" struct tm* localtime(const time_t* time) {
+  static struct tm buffer;
+  const bool watch = g_watch_localtime.load();
+  if (watch && g_inside_localtime.fetch_add(1) != 0) g_localtime_overlapped = true;
+  if (watch) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  struct tm* answer = localtime_r(time, &buffer);
+  if (watch) g_inside_localtime.fetch_sub(1);
+  return answer;
+}
 
 namespace fs = boost::filesystem;
 using vltest::call;
@@ -52,6 +78,35 @@ bool qpdf_checks_clean(const fs::path& pdf) {
 std::size_t objects_in(const fs::path& pdf) {
   const std::string xref = peer::tool({"qpdf", "--show-xref", pdf.string()}).out;
   return static_cast<std::size_t>(std::count(xref.begin(), xref.end(), '\n'));
+}
+
+// `qpdf --encrypt` of the PDF with the user and owner passwords and the key options.
+fs::path encrypted(const fs::path& pdf, const fs::path& out, const std::string& user,
+                   std::vector<std::string> key) {
+  std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt", user, "owner"};
+  argv.insert(argv.end(), key.begin(), key.end());
+  argv.insert(argv.end(), {"--", pdf.string(), out.string()});
+  const auto outcome = peer::tool(argv);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  return out;
+}
+
+// The date a PDF's information dictionary holds under the key, as qpdf shows it.
+std::string info_date(const fs::path& pdf, const std::string& key) {
+  const std::string json = peer::tool({"qpdf", "--json", "--json-key=qpdf", pdf.string()}).out;
+  const std::regex date("\"/" + key + "\": \"u?:?D:([0-9]{14})");
+  std::smatch m;
+  return std::regex_search(json, m, date) ? std::string(m[1]) : std::string();
+}
+
+// Now as a PDF date's first 14 digits, in local time.
+std::string local_now() {
+  const std::time_t now = std::time(nullptr);
+  struct tm parts {};
+  localtime_r(&now, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &parts);
+  return text;
 }
 
 std::vector<int> range(int from, int to) {
@@ -189,4 +244,86 @@ TEST_F(PDFFunctions, OutputPathsAreReplacedOnlyByACompleteDocument) {
   EXPECT_EQ(temporary_files(), 0u);  // container results never touch the temporary folder
   call(VL_PDFGetPages, 752, {five_box(), "", number(1)});
   EXPECT_EQ(temporary_files(), 0u);
+}
+
+TEST_F(PDFFunctions, EncryptedDocumentsOpenWithoutAUserPassword) {
+  const struct {
+    const char* what;
+    std::vector<std::string> key;
+  } kinds[] = {
+      {"RC4 40-bit (revision 2)", {"40"}},
+      {"RC4 128-bit (revision 3)", {"128", "--use-aes=n"}},
+      {"AES-128 (revision 4)", {"128", "--use-aes=y"}},
+      {"AES-256", {"256"}},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    const fs::path open = encrypted(five_, t / "open.pdf", "", kind.key);
+    const auto box = vltest::container({{"FNAM", "open.pdf"}, {"FILE", TempTree::read(open)}});
+    EXPECT_EQ(call(VL_PDFPageCount, 751, {path(open)}).number, 5);
+    EXPECT_EQ(call(VL_PDFPageCount, 751, {box}).number, 5);
+    auto pages = call(VL_PDFGetPages, 752, {box, "", number(2), number(3)});
+    ASSERT_EQ(pages.code, 0);
+    EXPECT_EQ(page_widths(saved(pages, "pages.pdf")), (std::vector<int>{102, 103}));
+    auto appended = call(VL_PDFAppend, 750, {path(open), box});
+    ASSERT_EQ(appended.code, 0);
+    EXPECT_EQ(page_widths(saved(appended, "appended.pdf")).size(), 10u);
+
+    const fs::path locked = encrypted(five_, t / "locked.pdf", "user", kind.key);
+    EXPECT_FAILS_WITH(call(VL_PDFPageCount, 751, {path(locked)}), PoDoFo::ePdfError_InvalidPassword);
+    EXPECT_FAILS_WITH(call(VL_PDFGetPages, 752, {path(locked), "", number(1)}),
+                      PoDoFo::ePdfError_InvalidPassword);
+  }
+}
+
+TEST_F(PDFFunctions, AnExtractOfARestrictedDocumentHasNoRestrictions) {
+  const fs::path restricted =
+      encrypted(five_, t / "restricted.pdf", "", {"128", "--print=none", "--extract=n", "--modify=none"});
+  ASSERT_NE(peer::tool({"qpdf", "--show-encryption", restricted.string()}).out.find("print high resolution: not allowed"),
+            std::string::npos);
+  auto r = call(VL_PDFGetPages, 752, {path(restricted), path(t / "free.pdf"), number(1)});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(peer::tool({"qpdf", "--show-encryption", (t / "free.pdf").string()}).out.find("File is not encrypted"),
+            std::string::npos);
+}
+
+// Many threads at once, as a host serving many users calls: each answer is right, the dates
+// of the written documents are the time of writing, and PoDoFo's date formatting never runs
+// on two threads at once.
+TEST_F(PDFFunctions, ThreadsAtOnceEachGetTheirOwnRightAnswers) {
+  const fs::path rc4 = encrypted(five_, t / "rc4.pdf", "", {"128", "--use-aes=n"});
+  const std::string before = local_now();
+  g_localtime_overlapped = false;
+  g_watch_localtime = true;
+  constexpr int kThreads = 16;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      const fs::path source = i % 2 ? rc4 : five_;
+      for (int round = 0; round < 3; ++round) {
+        const std::string n = std::to_string(i) + "-" + std::to_string(round);
+        if (call(VL_PDFPageCount, 751, {path(source)}).number != 5) ++wrong;
+        auto extract = call(VL_PDFGetPages, 752, {path(source), path(t / ("extract" + n + ".pdf")), number(2), number(4)});
+        auto appended = call(VL_PDFAppend, 750, {path(source), path(five_), path(t / ("append" + n + ".pdf"))});
+        if (extract.code != 0 || appended.code != 0) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  g_watch_localtime = false;
+  const std::string after = local_now();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(g_localtime_overlapped) << "two threads were inside localtime() at once";
+  for (int i = 0; i < kThreads; ++i) {
+    const std::string n = std::to_string(i) + "-0";
+    SCOPED_TRACE(n);
+    EXPECT_EQ(page_widths(t / ("extract" + n + ".pdf")), (std::vector<int>{102, 103, 104}));
+    const std::string created = info_date(t / ("extract" + n + ".pdf"), "CreationDate");
+    EXPECT_GE(created, before);
+    EXPECT_LE(created, after);
+    const std::string modified = info_date(t / ("append" + n + ".pdf"), "ModDate");
+    EXPECT_GE(modified, before);
+    EXPECT_LE(modified, after);
+  }
 }
