@@ -26,8 +26,8 @@ int value_of(char c) {
 
 std::optional<std::vector<unsigned char>> reference_decode(std::string text) {
   while (!text.empty() && is_space(text.front())) text.erase(text.begin());
-  while (!text.empty() && is_space(text.back())) text.pop_back();
-  while (!text.empty() && (text.back() == '=' || text.back() == ',')) text.pop_back();
+  while (!text.empty() && (is_space(text.back()) || text.back() == '=' || text.back() == ','))
+    text.pop_back();
   std::vector<unsigned char> out;
   unsigned bits = 0;
   int held = 0;

@@ -75,8 +75,9 @@ std::vector<unsigned char> Base64_Decode(const std::string& text) {
   const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = begin + text.size();
   while (begin != end && is_space(*begin)) ++begin;
-  while (end != begin && is_space(end[-1])) --end;
-  while (end != begin && (end[-1] == '=' || end[-1] == ',')) --end;
+  // Trailing pads go with any white space among them ("QQ=\r=" is "QQ"), so a text wrapped
+  // between its two pads reads as the unwrapped one.
+  while (end != begin && (is_space(end[-1]) || end[-1] == '=' || end[-1] == ',')) --end;
 
   std::vector<unsigned char> out;
   out.resize((static_cast<std::size_t>(end - begin) + 3) / 4 * 3);

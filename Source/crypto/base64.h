@@ -12,8 +12,8 @@ std::string Base64_Encode(const std::vector<char>& bytes, bool url_safe = false)
 // The string's bytes (UTF-8 text, say) encoded as they are.
 std::string Base64_Encode(const std::string& bytes, bool url_safe = false);
 
-// Leading and trailing white space (space, TAB, LF, VT, FF, CR) and trailing "=" are
-// ignored, white space inside is skipped, "-" "_" "," read as "+" "/" "=" and an inner "="
+// Leading white space (space, TAB, LF, VT, FF, CR) and trailing "=" and white space, in
+// any mix, are ignored, white space inside is skipped, "-" "_" "," read as "+" "/" "=" and an inner "="
 // as zero bits. Any other character, or a lone last character, raises
 // std::invalid_argument (a plain failure, not a plug-in code).
 std::vector<unsigned char> Base64_Decode(const std::string& text);

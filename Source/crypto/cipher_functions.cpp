@@ -1,6 +1,5 @@
 #include "crypto/cipher_functions.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,20 @@
 
 namespace {
 
-// Keys pasted into host fields end their lines in carriage returns; PEM wants line feeds.
+// Keys pasted into host fields end their lines in carriage returns, keys from files of
+// other systems in CR LF; PEM wants line feeds, one per line (a CR LF turned into two
+// would leave blank lines inside the block, which the reader refuses).
 std::string key_text(const fmx::DataVect& parameters, uint32_t i) {
-  std::string pem = ParameterAsUTF8String(parameters, i);
-  std::replace(pem.begin(), pem.end(), '\r', '\n');
+  const std::string text = ParameterAsUTF8String(parameters, i);
+  std::string pem;
+  pem.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') {
+      pem += text[at];
+    } else if (at + 1 == text.size() || text[at + 1] != '\n') {
+      pem += '\n';
+    }
+  }
   return pem;
 }
 

@@ -1,10 +1,12 @@
 #include "crypto/named_ciphers.h"
 
 #include <openssl/evp.h>
+#include <openssl/obj_mac.h>
 
 #include <climits>
 #include <cstddef>
 #include <new>
+#include <optional>
 
 #include "core/errors.h"
 #include "crypto/openssl_library.h"
@@ -19,6 +21,35 @@ struct Codes {
 };
 constexpr Codes kEncrypt{vl_code::kEncryptSetup, vl_code::kEncryptUpdate, vl_code::kEncryptFinal};
 constexpr Codes kDecrypt{vl_code::kDecryptSetup, vl_code::kDecryptUpdate, vl_code::kDecryptFinal};
+
+struct KeyBounds {
+  std::size_t shortest, longest;
+};
+
+// The key lengths a variable-length cipher uses whole. OpenSSL takes longer keys and reads
+// only their first bytes (and CAST5 pads short ones), with no call that tells the bounds:
+// these are the algorithms' own. (The providers' ciphers do not report the variable-length
+// flag either; their numeric ids tell the algorithm in every mode.)
+std::optional<KeyBounds> variable_key_bounds(const EVP_CIPHER& cipher) {
+  switch (EVP_CIPHER_get_nid(&cipher)) {
+    case NID_cast5_cbc: case NID_cast5_ecb: case NID_cast5_cfb64: case NID_cast5_ofb64:
+      return KeyBounds{5, 16};
+    case NID_bf_cbc: case NID_bf_ecb: case NID_bf_cfb64: case NID_bf_ofb64:
+      return KeyBounds{1, 72};
+    case NID_rc2_cbc: case NID_rc2_ecb: case NID_rc2_cfb64: case NID_rc2_ofb64:
+    case NID_rc2_40_cbc: case NID_rc2_64_cbc:
+      return KeyBounds{1, 128};
+    case NID_rc4: case NID_rc4_40:
+      return KeyBounds{1, 256};
+    default:
+      return std::nullopt;
+  }
+}
+
+bool key_length_fits(const EVP_CIPHER& cipher, std::size_t length) {
+  const auto bounds = variable_key_bounds(cipher);
+  return !bounds || (length >= bounds->shortest && length <= bounds->longest);
+}
 
 // The checks run in this order; callers rely on the codes it gives.
 std::vector<unsigned char> run_cipher(const std::string& cipher_name,
@@ -37,7 +68,7 @@ std::vector<unsigned char> run_cipher(const std::string& cipher_name,
     throw VLPlugin_Exception(codes.setup);
   EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0);
   if (EVP_CIPHER_get_key_length(cipher.get()) > 0) {
-    if (key.empty() || key.size() > INT_MAX ||
+    if (key.empty() || key.size() > INT_MAX || !key_length_fits(*cipher, key.size()) ||
         EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1)
       throw VLPlugin_Exception(vl_code::kKeyLengthRefused);
   }

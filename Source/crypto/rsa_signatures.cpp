@@ -90,7 +90,10 @@ std::vector<unsigned char> SignatureGenerate_RSA(const std::vector<unsigned char
   const DigestContextPtr context(EVP_MD_CTX_new());
   if (context == nullptr) throw std::bad_alloc();
   const DigestPtr digest = digest_algorithm_by_name(digest_name);
-  if (EVP_DigestSignInit(context.get(), nullptr, digest.get(), nullptr, key.get()) != 1 ||
+  // The _ex form fetches the digest and the signature in the plug-in's context; the plain
+  // one asks the default context, which may lack the legacy digests (md4, ...).
+  if (EVP_DigestSignInit_ex(context.get(), nullptr, EVP_MD_get0_name(digest.get()),
+                            crypto_library(), nullptr, key.get(), nullptr) != 1 ||
       EVP_DigestSignUpdate(context.get(), bytes_or_empty(data), data.size()) != 1)
     throw VLPlugin_Exception(vl_code::kSignDigestFailed);
   std::vector<unsigned char> signature(static_cast<std::size_t>(EVP_PKEY_get_size(key.get())));
@@ -109,7 +112,8 @@ bool SignatureVerify_RSA(const std::vector<unsigned char>& data, const std::stri
   const DigestContextPtr context(EVP_MD_CTX_new());
   if (context == nullptr) throw std::bad_alloc();
   const DigestPtr digest = digest_algorithm_by_name(digest_name);
-  if (EVP_DigestVerifyInit(context.get(), nullptr, digest.get(), nullptr, key.get()) != 1)
+  if (EVP_DigestVerifyInit_ex(context.get(), nullptr, EVP_MD_get0_name(digest.get()),
+                              crypto_library(), nullptr, key.get(), nullptr) != 1)
     throw VLPlugin_Exception(vl_code::kVerifyInitFailed);
   if (EVP_DigestVerifyUpdate(context.get(), bytes_or_empty(data), data.size()) != 1)
     throw VLPlugin_Exception(vl_code::kVerifyUpdateFailed);

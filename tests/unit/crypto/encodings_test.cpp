@@ -31,7 +31,9 @@ TEST(Base64, EncodesRfc4648VectorsInBothAlphabets) {
 }
 
 TEST(Base64, DecodesLeniently) {
-  for (const char* text : {"QQ==", "QQ", " QQ==\r\n", "QQ,,", "Q Q", "\v\fQQ=\t"})
+  // White space anywhere, between the pads too.
+  for (const char* text : {"QQ==", "QQ", " QQ==\r\n", "QQ,,", "Q Q", "\v\fQQ=\t", "QQ=\r=",
+                           "QQ= \r\n=\r\n", "Q\nQ\n=\n=\n", "QQ,\t,"})
     EXPECT_EQ(Base64_Decode(text), Bytes{0x41}) << text;
   EXPECT_EQ(Base64_Decode("+/8="), (Bytes{0xFB, 0xFF}));
   EXPECT_EQ(Base64_Decode("-_8"), (Bytes{0xFB, 0xFF}));
@@ -92,6 +94,10 @@ TEST_F(Base64Functions, DecodeToTextOrFile) {
   EXPECT_EQ(file.file_name, "x.bin");
   ASSERT_EQ(file.streams.size(), 2u);
   EXPECT_EQ(file.streams[1], (vltest::Stream{"FILE", std::string("a\0b", 3)}));
+
+  const auto wrapped_pads = vltest::call(VL_Base64_Decode_Deprecated, 172, {"QQ=\r=", "a.bin"});
+  ASSERT_EQ(wrapped_pads.streams.size(), 2u);
+  EXPECT_EQ(wrapped_pads.streams[1].bytes, "A");
 
   const auto malformed = vltest::call(VL_Base64_Decode_Deprecated, 172, {"QQ%3D"});
   EXPECT_EQ(malformed.code, -1);

@@ -117,6 +117,40 @@ TEST_F(NamedCiphers, LegacyCiphersStayOutOfTheDefaultContext) {
   EVP_CIPHER_free(in_default);
 }
 
+// A variable-length cipher takes a key only as long as it uses it whole, in every mode:
+// the last byte of the longest key changes the output; one byte more is refused.
+TEST_F(NamedCiphers, VariableLengthKeysAreUsedWholeOrRefused) {
+  const struct {
+    std::vector<const char*> ciphers;
+    std::size_t shortest, longest;
+    const char* iv;
+  } families[] = {
+      {{"cast5-cbc", "cast5-ecb", "cast5-cfb", "cast5-ofb", "cast"}, 5, 16, "0001020304050607"},
+      {{"bf-cbc", "bf-ecb", "bf-cfb", "bf-ofb", "blowfish"}, 1, 72, "0001020304050607"},
+      {{"rc2-cbc", "rc2-ecb", "rc2-cfb", "rc2-ofb", "rc2-40-cbc", "rc2-64-cbc"}, 1, 128,
+       "0001020304050607"},
+      {{"rc4", "rc4-40"}, 1, 256, ""},
+  };
+  const std::string data(512, 'A');  // 256 bytes: whole blocks, no padding needed
+  const auto key_of = [](std::size_t bytes, char last = '1') {
+    return bytes == 0 ? std::string() : std::string(2 * bytes - 1, '1') + last;
+  };
+  for (const auto& family : families) {
+    for (const char* cipher : family.ciphers) {
+      SCOPED_TRACE(cipher);
+      const std::string iv = family.iv;
+      EXPECT_EQ(encrypt(cipher, data, key_of(family.shortest - 1), iv, false), "error 17019");
+      EXPECT_EQ(encrypt(cipher, data, key_of(family.shortest), iv, false).size(), data.size());
+      const std::string longest = encrypt(cipher, data, key_of(family.longest), iv, false);
+      EXPECT_EQ(longest.size(), data.size());
+      EXPECT_NE(encrypt(cipher, data, key_of(family.longest, '2'), iv, false), longest);
+      EXPECT_EQ(decrypt(cipher, longest, key_of(family.longest), iv, false), data);
+      EXPECT_EQ(encrypt(cipher, data, key_of(family.longest + 1), iv, false), "error 17019");
+      EXPECT_EQ(decrypt(cipher, longest, key_of(family.longest + 1), iv, false), "error 17019");
+    }
+  }
+}
+
 TEST_F(NamedCiphers, RoundTripLengthsAndFileResults) {
   const std::string key = "000102030405060708090A0B0C0D0E0F";
   const std::string data = "000102030405060708090A0B0C0D0E0F10";  // 17 bytes

@@ -96,6 +96,13 @@ TEST_F(PasswordEncryption, ReaderIgnoresTheUnusedIvBytesAndWhiteSpace) {
   std::string wrapped = Base64_Encode(frame);
   wrapped.insert(20, "\r\n ");
   EXPECT_EQ(decrypt("pw", wrapped).text, "some text");
+  // A frame of 34 bytes ends in two pads; a line break between them changes nothing.
+  std::string two_pads = encrypt("pw", "x").text;
+  ASSERT_EQ(two_pads.substr(two_pads.size() - 2), "==");
+  two_pads.insert(two_pads.size() - 1, "\r");
+  const auto unwrapped = decrypt("pw", two_pads);
+  EXPECT_EQ(unwrapped.code, 0);
+  EXPECT_EQ(unwrapped.text, "x");
 }
 
 // A password whose derived IV holds 0x0D: the frame holds 0x0A there and still decrypts.

@@ -93,6 +93,22 @@ TEST_F(RsaSignatures, MatchTheOpenSSLToolBothWays) {
   }
 }
 
+// The legacy digests come from the plug-in's context for signatures too, whatever the
+// process's own configuration allows.
+TEST_F(RsaSignatures, LegacyDigestsSignAndVerify) {
+  const std::string data_file = tool().write("legacy-data", "abc");
+  for (const char* digest : {"md4"}) {
+    const auto ours = sign("abc", key("pkcs8.pem"), "", digest);
+    ASSERT_EQ(ours.code, 0) << digest << " " << ours.last_error;
+    EXPECT_EQ(verify("abc", key("spki.pem"), vltest::text(ours.text), digest).number, 1) << digest;
+    const auto reference = tool().run({"dgst", std::string("-") + digest, "-provider", "legacy",
+                                       "-provider", "default", "-sign", tool().path("pkcs8.pem"),
+                                       data_file});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    EXPECT_EQ(bytes_of(ours.text), reference.out) << digest;
+  }
+}
+
 TEST_F(RsaSignatures, EveryPrivateKeyFormSignsAlike) {
   const std::string expected = sign("abc", key("pkcs8.pem")).text;
   EXPECT_EQ(sign("abc", key("pkcs1.pem")).text, expected);
@@ -102,6 +118,16 @@ TEST_F(RsaSignatures, EveryPrivateKeyFormSignsAlike) {
   std::string cr = key("pkcs1.pem");
   std::replace(cr.begin(), cr.end(), '\n', '\r');
   EXPECT_EQ(sign("abc", cr).text, expected);
+  // Lines ending in CR LF, as files of other systems keep them; the public key too.
+  const auto crlf = [](std::string pem) {
+    for (std::size_t at = pem.find('\n'); at != std::string::npos; at = pem.find('\n', at + 2))
+      pem.insert(at, "\r");
+    return pem;
+  };
+  EXPECT_EQ(sign("abc", crlf(key("pkcs8.pem"))).text, expected);
+  EXPECT_EQ(sign("abc", crlf(key("pkcs8-enc.pem")), "s3cret").text, expected);
+  EXPECT_EQ(verify("abc", crlf(key("spki.pem")), vltest::text(expected)).number, 1);
+  EXPECT_EQ(verify("abc", crlf(key("pkcs1-pub.pem")), vltest::text(expected)).number, 1);
   // A signature into a file: the bytes themselves.
   const auto file = vltest::call(VL_SignatureGenerateRSA, 502,
                                  {"abc", vltest::text(key("pkcs8.pem")), "", "", "abc.sig"});
