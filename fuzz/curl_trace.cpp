@@ -1,6 +1,7 @@
 // Fuzzes the transfer trace writer: chunks of every kind, in any order and size. Every
 // record and row ends in "\r", no row is longer than 64 characters, a secret header's value
-// never shows, and the data rows stay within their bound per direction.
+// (of a sent header by the request headers' rule) and a cookie engine's value never show,
+// and the data rows stay within their bound per direction.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -57,19 +58,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   size_t start = 0;
   bool in_header = false;
+  bool sent = false;
   while (start < text.size()) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     const std::string row = text.substr(start, end - start);
-    if (row.rfind("<= ", 0) == 0 || row.rfind("=> ", 0) == 0 || row.rfind("== ", 0) == 0)
+    if (row.rfind("<= ", 0) == 0 || row.rfind("=> ", 0) == 0 || row.rfind("== ", 0) == 0) {
       in_header = row.find(" header, ") != std::string::npos;
+      sent = row.rfind("=> ", 0) == 0;
+    }
+    // A cookie-engine line shows no byte of the cookie's value.
+    for (const char* prefix : {"== Info: Added cookie ", "== Info: Replaced cookie "}) {
+      if (row.rfind(prefix, 0) != 0) continue;
+      const size_t open = row.find("=\"", std::char_traits<char>::length(prefix));
+      const size_t close = row.rfind("\" for domain ");
+      if (open != std::string::npos && close != std::string::npos && close >= open + 2)
+        check(row.find_first_not_of('*', open + 2) >= close);
+    }
     if (is_hex_offset(row)) {
       const std::string content = row.substr(row.find(": ") + 2);
       check(content.size() <= 64);
       const size_t colon = content.find(':');
       // The first row of a header record starts a line; a secret header's value is masked.
       if (in_header && row.rfind("0000: ", 0) == 0 && colon != std::string::npos && colon > 0 &&
-          is_secret_header(content.substr(0, colon))) {
+          (sent ? is_secret_request_header(content.substr(0, colon))
+                : is_secret_header(content.substr(0, colon)))) {
         // Masked up to the line's end; a lone LF ends a line without ending the row, and
         // shows as "." (a "." of the value itself would have become "*").
         const std::string value = content.substr(colon + 1);

@@ -13,6 +13,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "core/encoding.h"
+#include "core/errors.h"
 #include "core/host_connection.h"
 #include "core/thread_state.h"
 #include "net/curl_trace.h"
@@ -81,8 +82,9 @@ VLCurl::VLCurl(std::string url, vl_http_method method, boost::filesystem::path p
       parameters_(std::move(parameters)) {
   Init();
   if (g_oauth) {
+    // The call's own code, not a set-up failure's -1: nothing was sent.
     if (g_oauth->sign_url(url_, parameters_, http_method_as_string()) != 0)
-      throw VLCurl_Exception(vl_code::kSigningFailed);
+      throw VLPlugin_Exception(vl_code::kSigningFailed);
   } else {
     set_username_and_password();
   }

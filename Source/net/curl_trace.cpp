@@ -72,8 +72,10 @@ void CurlTrace::reset() noexcept {
 
 void CurlTrace::record(int kind, const char* data, size_t size) {
   if (kind == CURLINFO_TEXT) {
+    std::string line(data, size);
+    mask_info_text(line);
     text_ += "== Info: ";
-    text_.append(data, size);
+    text_ += line;
     return;
   }
   if (kind < CURLINFO_HEADER_IN || kind > CURLINFO_SSL_DATA_OUT) return;
@@ -121,8 +123,9 @@ void CurlTrace::finish() {
   }
 }
 
-// Masks, line by line, what carries a credential: secret header values, the FTP password
-// command, and the SASL exchange of a mail login (its Base64 holds the password).
+// Masks, line by line, what carries a credential: secret header values (of sent headers by
+// the request headers' rule), URL credentials, the FTP password command, and the SASL
+// exchange of a mail login (its Base64 holds the password).
 void CurlTrace::mask_commands(std::string& block, bool outgoing) {
   size_t start = 0;
   while (start < block.size()) {
@@ -145,7 +148,7 @@ void CurlTrace::mask_commands(std::string& block, bool outgoing) {
     } else {
       // A reply other than a challenge ends the exchange; it may still be a secret header.
       if (!outgoing && !starts_with_word(block, start, "334")) in_auth_exchange_ = false;
-      mask_secret_header_line(block.data() + start, end - start);
+      mask_secret_header_line(block.data() + start, end - start, outgoing);
     }
     start = end;
   }

@@ -1,7 +1,8 @@
 // The trace of a thread's last transfer, written by libcurl's debug callback: one record
 // per chunk, label line then rows of at most 64 characters, every record and row ending in
-// "\r"; informational text as libcurl gives it. Secrets are masked before a record is
-// written (secret_masking.h), and data rows are bounded per direction.
+// "\r"; informational text as libcurl gives it. Secrets (in informational text too: cookie
+// values, URL credentials) are masked before a record is written (secret_masking.h), and
+// data rows are bounded per direction.
 #pragma once
 
 #include <cstddef>

@@ -3,20 +3,24 @@
 #include <cstddef>  // liboauth's header needs size_t declared first
 #include <oauth.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "net/curl_request.h"
 #include "net/oauth_signing.h"
 #include "net/transfer_state.h"
+#include "net/xero_keys.h"
 
 namespace {
 
-const char* const kTokenPrefix = "oauth_token=";
-const char* const kSecretPrefix = "oauth_token_secret=";
+const char* const kTokenName = "oauth_token";
+const char* const kSecretName = "oauth_token_secret";
 
 // Form-encoded parameters only: unreserved characters, "%XX", "+", "=", "&". Anything else
 // is a body the signature could not cover as sent.
@@ -39,8 +43,21 @@ bool is_form_body(const std::string& parameters) {
   return true;
 }
 
-bool starts_with(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
+// What a signature covers: the URL's query and a form body. A raw body (any PUT) or an
+// FTP transfer (no method, no header to carry the signature) would go out uncovered.
+bool signature_covers(const std::string& parameters, const std::string& method) {
+  return !method.empty() && method != "PUT" && is_form_body(parameters);
+}
+
+// A name or value of a form-encoded reply (RFC 5849 2.1): "+" is a blank, "%XX" a byte.
+std::string form_decoded(std::string text) {
+  std::replace(text.begin(), text.end(), '+', ' ');
+  size_t size = 0;
+  char* decoded = oauth_url_unescape(text.c_str(), &size);
+  if (decoded == nullptr) throw std::bad_alloc();
+  std::string out(decoded, size);
+  std::free(decoded);
+  return out;
 }
 
 // Signs into the thread's Authorization header for the next transfer.
@@ -62,7 +79,7 @@ VLOAuth::VLOAuth(std::string consumer_key, std::string consumer_secret)
     : consumer_key_(std::move(consumer_key)), consumer_secret_(std::move(consumer_secret)) {}
 
 int VLOAuth::sign_url(std::string& url, std::string& parameters, const std::string& method) {
-  if (method.empty() || method == "PUT" || !is_form_body(parameters)) return 2;
+  if (!signature_covers(parameters, method)) return 2;
   return sign_into_header(url, parameters, method, OAuthSignatureMethod::kHmacSha1,
                           {consumer_key_, consumer_secret_, access_key_, access_secret_});
 }
@@ -97,17 +114,28 @@ std::string VLOAuth::http_request(const std::string& url, const std::string& pos
 }
 
 bool VLOAuth::parse_reply(const std::string& reply, std::string& key, std::string& secret) {
-  char** values = nullptr;
-  int count = oauth_split_url_parameters(reply.c_str(), &values);
-  if (count > 0)
-    std::qsort(values, static_cast<std::size_t>(count), sizeof(char*), oauth_cmpstringp);
-  const bool found = count == 2 && starts_with(values[0], kTokenPrefix) &&
-                     starts_with(values[1], kSecretPrefix);
-  if (found) {
-    key = values[0] + std::char_traits<char>::length(kTokenPrefix);
-    secret = values[1] + std::char_traits<char>::length(kSecretPrefix);
+  std::map<std::string, std::string> pairs;
+  size_t count = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(reply.find('&', start), reply.size());
+    const std::string piece = reply.substr(start, end - start);
+    if (!piece.empty()) {  // empty pieces ("a=1&&b=2") are no parameters
+      ++count;
+      const size_t equals = piece.find('=');
+      pairs[form_decoded(piece.substr(0, equals))] =
+          equals == std::string::npos ? std::string() : form_decoded(piece.substr(equals + 1));
+    }
+    if (end == reply.size()) break;
+    start = end + 1;
   }
-  oauth_free_array(&count, &values);
+  const auto token = pairs.find(kTokenName);
+  const auto token_secret = pairs.find(kSecretName);
+  const bool found = count == 2 && token != pairs.end() && token_secret != pairs.end();
+  if (found) {
+    key = token->second;
+    secret = token_secret->second;
+  }
   return !found;
 }
 
@@ -115,7 +143,7 @@ VLXero::VLXero(std::string consumer_key, std::string private_key_pem)
     : VLOAuth(std::move(consumer_key), std::move(private_key_pem)) {}
 
 int VLXero::sign_url(std::string& url, std::string& parameters, const std::string& method) {
-  return sign_into_header(url, parameters, method.empty() ? "GET" : method,
-                          OAuthSignatureMethod::kRsaSha1,
+  if (!signature_covers(parameters, method) || !is_rsa_signing_key(consumer_secret_)) return 2;
+  return sign_into_header(url, parameters, method, OAuthSignatureMethod::kRsaSha1,
                           {consumer_key_, consumer_secret_, consumer_key_, ""});
 }

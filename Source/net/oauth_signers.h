@@ -2,7 +2,7 @@
 // access pairs; VLXero with RSA-SHA1, its consumer key also serving as token key. Both sign
 // for the method the request is sent with and put the protocol parameters into the
 // request's Authorization header; URL and body go out as they are, a form body signed with
-// them.
+// them. Both refuse what a signature cannot cover: a body that is no form, a PUT, FTP.
 #pragma once
 
 #include <string>
@@ -24,8 +24,8 @@ class VLOAuth : public VLRequestSigner {
                     const std::string& request_secret);
   // The reply body of a POST of the form (a GET without one); empty when the transfer fails.
   std::string http_request(const std::string& url, const std::string& post_arguments);
-  // False when the reply is exactly the two token parameters (stored in key and secret),
-  // true otherwise (key and secret unchanged).
+  // False when the reply is exactly the two token parameters, in either order (stored in
+  // key and secret, form-decoded), true otherwise (key and secret unchanged).
   bool parse_reply(const std::string& reply, std::string& key, std::string& secret);
 
   const std::string& request_key() const { return request_key_; }
@@ -47,6 +47,7 @@ class VLOAuth : public VLRequestSigner {
 class VLXero : public VLOAuth {
  public:
   VLXero(std::string consumer_key, std::string private_key_pem);
-  // 0 when signed, 2 when the key cannot sign.
+  // 0 when signed; 2 when the request cannot be signed (as VLOAuth's) or the key is no
+  // unencrypted RSA private key.
   int sign_url(std::string& url, std::string& parameters, const std::string& method) override;
 };

@@ -34,12 +34,15 @@ std::string take(char* text) {
   return copy;
 }
 
-// A signer that fails leaves no signature, or an empty one.
+// A signer that fails leaves no signature, an empty one, or (liboauth's RSA signer with a
+// key it cannot read) the text its printf makes of a null pointer.
 bool signature_present(const ParameterArray& parameters) {
   const std::string name = "oauth_signature=";
   for (int i = 1; i < parameters.count; ++i) {
     const std::string parameter = parameters.values[i];
-    if (parameter.compare(0, name.size(), name) == 0) return parameter.size() > name.size();
+    if (parameter.compare(0, name.size(), name) == 0)
+      return parameter.size() > name.size() && parameter != name + "(null)" &&
+             parameter != name + "%28null%29";
   }
   return false;
 }

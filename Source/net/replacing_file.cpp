@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
 
 // The process's file-creation mask, read without changing it (umask() would, for every
 // thread at once).
@@ -20,17 +23,53 @@ mode_t current_umask() {
   return 022;
 }
 
+std::string read_link(const boost::filesystem::path& link) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Owner and group first: changing them may clear the set-id bits the mode then restores.
+void take_over_attributes(int fd, const struct stat& replaced) {
+  if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  fchmod(fd, replaced.st_mode & 07777);
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(boost::filesystem::path target) : target_(std::move(target)) {
+boost::filesystem::path final_link_target(boost::filesystem::path path) {
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    const boost::filesystem::path link = read_link(path);
+    if (link.empty()) return {};
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return {};  // a loop, or a chain longer than the kernel would follow
+}
+
+ReplacingFile::ReplacingFile(const boost::filesystem::path& target)
+    : target_(final_link_target(target)) {
+  if (target_.empty()) return;
+  struct stat replaced {};
+  const bool exists = stat(target_.c_str(), &replaced) == 0;
+  if (exists && S_ISDIR(replaced.st_mode)) return;
   boost::filesystem::path folder = target_.parent_path();
   if (folder.empty()) folder = ".";
   std::string name = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(name.data());
   if (fd < 0) return;
   temporary_ = name;
-  // mkstemp makes the file private; the target gets the mode a new file would have.
-  fchmod(fd, 0666 & ~current_umask());
+  if (exists && S_ISREG(replaced.st_mode))
+    take_over_attributes(fd, replaced);
+  else  // mkstemp makes the file private; a new target gets the mode a new file would have
+    fchmod(fd, 0666 & ~current_umask());
   file_ = fdopen(fd, "wb");
   if (!file_) {
     close(fd);

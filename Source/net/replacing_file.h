@@ -1,5 +1,8 @@
 // A file written beside its target and renamed over it only when the writing succeeded, so
-// a failed download leaves the target as it was.
+// a failed download leaves the target as it was. A symbolic link (or a chain of them) is
+// followed to the file it names, which is the one replaced: the link stays. The new file
+// gets the replaced one's permission bits, and its owner and group where the process may.
+// A hard link to the old file keeps the old content.
 #pragma once
 
 #include <cstdio>
@@ -8,8 +11,9 @@
 
 class ReplacingFile {
  public:
-  // Creates the temporary file in the target's folder; nullptr from file() when it cannot.
-  explicit ReplacingFile(boost::filesystem::path target);
+  // Creates the temporary file in the folder of the file the target names; nullptr from
+  // file() when it cannot, or when that file is a folder.
+  explicit ReplacingFile(const boost::filesystem::path& target);
   ~ReplacingFile();  // removes the temporary file unless it was committed
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -19,7 +23,12 @@ class ReplacingFile {
   bool commit() noexcept;
 
  private:
-  boost::filesystem::path target_;
+  boost::filesystem::path target_;  // the file at the end of the link chain
   boost::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
 };
+
+// The file a path names once every symbolic link on its last component is followed, each
+// link read relative to its own folder; a dangling link gives the path it points at. Empty
+// when the chain loops or a link cannot be read.
+boost::filesystem::path final_link_target(boost::filesystem::path path);

@@ -5,39 +5,124 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/encoding.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 4> kSecretHeaders = {
     "authorization", "proxy-authorization", "cookie", "set-cookie"};
 
-constexpr std::array<std::string_view, 6> kSecretOptions = {
-    "CURLOPT_USERPWD",          "CURLOPT_PROXYUSERPWD", "CURLOPT_PASSWORD",
-    "CURLOPT_PROXYPASSWORD",    "CURLOPT_TLSAUTH_PASSWORD", "CURLOPT_KEYPASSWD"};
+// Words that make a sent header secret wherever they stand in its name.
+constexpr std::array<std::string_view, 5> kSecretWords = {"key", "token", "secret", "password",
+                                                          "auth"};
+
+constexpr std::array<std::string_view, 8> kSecretOptions = {
+    "CURLOPT_USERPWD",       "CURLOPT_PROXYUSERPWD",     "CURLOPT_PASSWORD",
+    "CURLOPT_PROXYPASSWORD", "CURLOPT_TLSAUTH_PASSWORD", "CURLOPT_KEYPASSWD",
+    "CURLOPT_COOKIE",        "CURLOPT_COOKIELIST"};
+
+// Options whose whole value is a URL, or a proxy written without a scheme.
+constexpr std::array<std::string_view, 3> kUrlOptions = {"CURLOPT_PROXY", "CURLOPT_REFERER",
+                                                         "CURLOPT_RTSP_STREAM_URI"};
+
+constexpr std::array<std::string_view, 2> kCookieEngineLines = {"Added cookie ",
+                                                                "Replaced cookie "};
+constexpr std::string_view kAuthUser = " with user '";
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool same_letters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+template <size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](std::string_view entry) { return same_letters(entry, name); });
+}
+
+bool holds_word(std::string_view name, std::string_view word) {
+  return std::search(name.begin(), name.end(), word.begin(), word.end(),
+                     [](char x, char y) { return lower(x) == y; }) != name.end();
+}
+
+// A header field name: no blank, slash or control (so a request line is never one).
+bool is_field_name(std::string_view name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f || c == '/';
+  });
+}
+
+// Where an authority ends: its path, query or fragment, or the end of the URL in running
+// text (a blank, a quote, an angle bracket, a control).
+bool ends_authority(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7f || std::strchr("/?#\"'<>", c) != nullptr;
+}
+
+// Masks the user information of the authority that starts at `start`; answers its end.
+size_t mask_authority(char* text, size_t size, size_t start) {
+  size_t end = start;
+  while (end < size && !ends_authority(text[end])) ++end;
+  const char* first = text + start;
+  const char* at = nullptr;
+  for (const char* p = first; p < text + end; ++p)
+    if (*p == '@') at = p;  // the host follows the last "@"
+  if (at) {
+    bool separator_kept = false;
+    for (char* p = text + start; p < at; ++p) {
+      if (*p == ':' && !separator_kept) {
+        separator_kept = true;
+        continue;
+      }
+      *p = '*';
+    }
+  }
+  return end;
+}
+
+void mask_url_credentials_in(char* text, size_t size, bool whole_is_url) {
+  const std::string_view view(text, size);
+  size_t from = 0;
+  bool found = false;
+  for (size_t scheme_end; (scheme_end = view.find("://", from)) != std::string_view::npos;) {
+    found = true;
+    from = mask_authority(text, size, scheme_end + 3);
+  }
+  if (!found && whole_is_url) {
+    size_t start = 0;
+    while (start < size && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    mask_authority(text, size, start);
+  }
 }
 
 }  // namespace
 
-bool is_secret_header(std::string_view name) {
-  return std::any_of(kSecretHeaders.begin(), kSecretHeaders.end(),
-                     [&](std::string_view secret) { return same_letters(secret, name); });
+bool is_secret_header(std::string_view name) { return listed(kSecretHeaders, name); }
+
+bool is_secret_request_header(std::string_view name) {
+  if (is_secret_header(name)) return true;
+  return is_field_name(name) && std::any_of(kSecretWords.begin(), kSecretWords.end(),
+                                            [&](std::string_view word) { return holds_word(name, word); });
 }
 
-bool is_secret_option(const std::string& name) {
-  return std::any_of(kSecretOptions.begin(), kSecretOptions.end(),
-                     [&](std::string_view secret) { return same_letters(secret, name); });
+bool is_secret_option(const std::string& name) { return listed(kSecretOptions, name); }
+
+std::string shown_option_value(const std::string& name, std::string value) {
+  if (is_secret_option(name)) return protect_text(value);
+  mask_url_credentials(value, listed(kUrlOptions, name));
+  return value;
 }
 
-void mask_secret_header_line(char* line, size_t size) {
+void mask_secret_header_line(char* line, size_t size, bool sent) {
+  mask_url_credentials_in(line, size, false);
   const char* colon = static_cast<const char*>(std::memchr(line, ':', size));
   if (!colon) return;
   const size_t name_end = static_cast<size_t>(colon - line);
-  if (!is_secret_header(std::string_view(line, name_end))) return;
+  const std::string_view name(line, name_end);
+  if (!(sent ? is_secret_request_header(name) : is_secret_header(name))) return;
   size_t end = size;
   while (end > name_end + 1 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
   size_t start = name_end + 1;
@@ -54,4 +139,47 @@ std::string mask_secret_headers(std::string text) {
     start = end;
   }
   return text;
+}
+
+void mask_url_credentials(std::string& text, bool whole_is_url) {
+  mask_url_credentials_in(text.data(), text.size(), whole_is_url);
+}
+
+namespace {
+
+void mask_cookie_values(std::string& line) {
+  for (const std::string_view prefix : kCookieEngineLines) {
+    for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1)) {
+      if (at != 0 && line[at - 1] != '\n') continue;
+      size_t line_end = line.find('\n', at);
+      if (line_end == std::string::npos) line_end = line.size();
+      const size_t value_start = line.find("=\"", at + prefix.size());
+      if (value_start == std::string::npos || value_start >= line_end) continue;
+      // The value may hold quotes itself: it ends before the last " for domain.
+      size_t value_end = line.rfind("\" for domain ", line_end);
+      if (value_end == std::string::npos || value_end < value_start + 2) value_end = line_end;
+      std::fill(line.begin() + static_cast<std::ptrdiff_t>(value_start + 2),
+                line.begin() + static_cast<std::ptrdiff_t>(value_end), '*');
+    }
+  }
+}
+
+void mask_auth_users(std::string& text) {
+  for (size_t at = text.find(kAuthUser); at != std::string::npos; at = text.find(kAuthUser, at + 1)) {
+    const size_t start = at + kAuthUser.size();
+    size_t line_end = text.find('\n', start);
+    if (line_end == std::string::npos) line_end = text.size();
+    const size_t end = text.rfind('\'', line_end);
+    if (end == std::string::npos || end < start) continue;
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(start),
+              text.begin() + static_cast<std::ptrdiff_t>(end), '*');
+  }
+}
+
+}  // namespace
+
+void mask_info_text(std::string& text) {
+  mask_cookie_values(text);
+  mask_auth_users(text);
+  mask_url_credentials(text);
 }

@@ -14,8 +14,16 @@
 #include "net/transfer_state.h"
 
 namespace {
+
 constexpr int16_t kSmtpHeaders = 403;
+constexpr fmx::errcode kLineBreak = 43;
+
+// A CR or LF would end the header line and start another one of the caller's making.
+bool holds_line_break(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
 }
+
+}  // namespace
 
 VL_EXTERNAL_FUNCTION(VL_HTTP_ResponseCode) {
   return run_external([&] { SetResult(static_cast<double>(g_http_response_code), result); });
@@ -32,10 +40,17 @@ VL_EXTERNAL_FUNCTION(VL_HTTP_ResponseHeaders) {
 }
 
 VL_EXTERNAL_FUNCTION(VL_Net_Set_Header) {
-  return run_external([&] {
+  return run_external([&]() -> fmx::errcode {
+    if (function_id != kSmtpHeaders &&
+        (holds_line_break(ParameterAsUTF8String(parameters, 0)) ||
+         holds_line_break(ParameterAsUTF8String(parameters, 1)))) {
+      SetResult(static_cast<double>(kLineBreak), result);
+      return kLineBreak;
+    }
     set_name_value_pair(parameters,
                         function_id == kSmtpHeaders ? g_smtp_custom_headers : g_http_custom_headers);
     SetResult(static_cast<double>(g_last_error), result);
+    return 0;
   });
 }
 

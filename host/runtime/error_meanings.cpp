@@ -199,6 +199,7 @@ constexpr M kNetCodes[] = {
     {11, "no transfer option has that name"},
     {17, "the file to send is missing or not a regular file"},
     {23, "the received body cannot be written to the file"},
+    {43, "a custom header's name or value holds a line break, or (libcurl) a transfer option has a bad value"},
     {401, "no transfer option of that name is set"},
     {13000, "that transfer option cannot be set"},
 };

@@ -6,7 +6,9 @@ secret "cs"; a request pair "rk"/"rs" and an access pair "ak"/"as"; with --rsa-k
 consumer "XEROKEY" signs RSA-SHA1 with the public key in FILE. A nonce seen before is refused.
 Paths (any method):
   /request_token   HMAC-SHA1 under cs and no token: "oauth_token=rk&oauth_token_secret=rs"
-  /access_token    HMAC-SHA1 under cs and rs: "oauth_token_secret=as&oauth_token=ak"
+  /request_token_encoded   the same, answering the pair "re"/"r s+&" secret first and
+                   percent-encoded: "oauth_token_secret=r%20s%2B%26&oauth_token=re"
+  /access_token    HMAC-SHA1 under cs and a request secret: "oauth_token_secret=as&oauth_token=ak"
   /three           a reply of three parameters
   /resource...     HMAC-SHA1 under cs and as, or RSA-SHA1: 200 "valid METHOD BODY"
 A request that does not verify answers 401 and the reason.
@@ -21,7 +23,7 @@ from oauthlib.common import Request
 from oauthlib.oauth1.rfc5849 import signature
 
 SECRETS = {"ck": "cs"}
-TOKENS = {"": "", "rk": "rs", "ak": "as"}
+TOKENS = {"": "", "rk": "rs", "re": "r s+&", "ak": "as"}
 nonces = set()
 lock = threading.Lock()
 rsa_public_key = None
@@ -77,7 +79,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?")[0]
         if path == "/request_token" and token == "":
             return self.answer(200, "oauth_token=rk&oauth_token_secret=rs")
-        if path == "/access_token" and token == "rk":
+        if path == "/request_token_encoded" and token == "":
+            return self.answer(200, "oauth_token_secret=r%20s%2B%26&oauth_token=re")
+        if path == "/access_token" and token in ("rk", "re"):
             return self.answer(200, "oauth_token_secret=as&oauth_token=ak")
         if path == "/three":
             return self.answer(200, "oauth_token=a&oauth_token_secret=b&extra=c")

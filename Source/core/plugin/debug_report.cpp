@@ -21,28 +21,32 @@ namespace {
 
 using Poco::JSON::Object;
 
+// The server may be given as a URL, credentials and all.
 Object server_information(const host_details& server) {
   Object out;
+  std::string host = server.host;
+  mask_url_credentials(host, true);
   out.set("Password", protect_text(server.password));
   out.set("Port", server.port);
-  out.set("Server", server.host);
+  out.set("Server", host);
   out.set("Username", server.user);
   return out;
 }
 
 Object headers(const header_map& map) {
   Object out;
-  for (const auto& [name, value] : map)
-    out.set(name, is_secret_header(name) ? protect_text(value) : value);
+  for (const auto& [name, value] : map) {
+    std::string shown = is_secret_request_header(name) ? protect_text(value) : value;
+    mask_url_credentials(shown);
+    out.set(name, shown);
+  }
   return out;
 }
 
 Object curl_options_object() {
   Object out;
-  for (const auto& [name, option] : g_curl_options) {
-    const std::string value = option->as_string();
-    out.set(name, is_secret_option(name) ? protect_text(value) : value);
-  }
+  for (const auto& [name, option] : g_curl_options)
+    out.set(name, shown_option_value(name, option->as_string()));
   return out;
 }
 

@@ -110,3 +110,63 @@ TEST(SecretMasking, OneListForHeadersAndOptions) {
   EXPECT_TRUE(is_secret_header("proxy-authorization"));
   EXPECT_FALSE(is_secret_header("Authorization-Info"));
 }
+
+TEST(SecretMasking, UrlCredentialsWhereverAUrlStands) {
+  struct Case {
+    std::string text;
+    bool whole_is_url;
+    std::string masked;
+  };
+  const Case cases[] = {
+      {"http://u:pw@h/p", false, "http://*:**@h/p"},
+      {"see ftp://user@h and https://a:b@c:1?x=y@z", false, "see ftp://****@h and https://*:*@c:1?x=y@z"},
+      {"http://h/path?mail=a@b#c@d", false, "http://h/path?mail=a@b#c@d"},  // no user information
+      {"http://u:p:q@x@h", false, "http://*:*****@h"},  // the host follows the last "@"
+      {"u:pw@proxy:3128", true, "*:**@proxy:3128"},      // a proxy written without a scheme
+      {"u:pw@proxy:3128", false, "u:pw@proxy:3128"},
+      {"proxy.example:3128", true, "proxy.example:3128"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    mask_url_credentials(text, c.whole_is_url);
+    EXPECT_EQ(text, c.masked) << c.text;
+  }
+  EXPECT_EQ(shown_option_value("CURLOPT_PROXY", "u:p@h"), "*:*@h");
+  EXPECT_EQ(shown_option_value("curlopt_cookie", "a=1; b=2"), "********");
+  EXPECT_EQ(shown_option_value("CURLOPT_MAIL_FROM", "<a@b.c>"), "<a@b.c>");
+  EXPECT_EQ(shown_option_value("CURLOPT_CAINFO", "/etc/ssl/ca.pem"), "/etc/ssl/ca.pem");
+}
+
+TEST(SecretMasking, SentHeaderNamesHoldingASecretWord) {
+  for (const char* name : {"X-Api-Key", "x-auth-token", "X-Author", "MY_SECRET", "Password",
+                           "Authorization", "cookie"})
+    EXPECT_TRUE(is_secret_request_header(name)) << name;
+  for (const char* name : {"X-Plain", "Content-Type", "GET /auth", "Accept"})
+    EXPECT_FALSE(is_secret_request_header(name)) << name;
+  EXPECT_FALSE(is_secret_header("X-Api-Key"));  // received headers keep the exact list
+
+  CurlTrace trace;
+  const std::string sent = "GET /key:1 HTTP/1.1\r\nX-Api-Key: abc\r\nX-Plain: p\r\n\r\n";
+  trace.record(CURLINFO_HEADER_OUT, sent.data(), sent.size());
+  EXPECT_NE(trace.text().find("0000: GET /key:1 HTTP/1.1\r"), std::string::npos) << trace.text();
+  EXPECT_NE(trace.text().find(": X-Api-Key: ***\r"), std::string::npos) << trace.text();
+  EXPECT_NE(trace.text().find(": X-Plain: p\r"), std::string::npos);
+}
+
+TEST(SecretMasking, InformationalLinesQuotingCredentials) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Added cookie sid=\"a\"b\" for domain h, path /, expire 0\n",
+       "Added cookie sid=\"***\" for domain h, path /, expire 0\n"},
+      {"Replaced cookie k=\"v\" for domain h, path /, expire 0\n",
+       "Replaced cookie k=\"*\" for domain h, path /, expire 0\n"},
+      {"Server auth using Basic with user 'bob'\n", "Server auth using Basic with user '***'\n"},
+      {"Issue another request to this URL: 'http://u:p@h/x'\n",
+       "Issue another request to this URL: 'http://*:*@h/x'\n"},
+      {"Connected to h (127.0.0.1) port 80 (#0)\n", "Connected to h (127.0.0.1) port 80 (#0)\n"},
+  };
+  for (const auto& [line, masked] : cases) {
+    CurlTrace trace;
+    trace.record(CURLINFO_TEXT, line.data(), line.size());
+    EXPECT_EQ(trace.text(), "== Info: " + masked);
+  }
+}

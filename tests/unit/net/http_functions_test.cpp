@@ -1,6 +1,8 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "net_test_support.h"
 
@@ -109,6 +111,29 @@ TEST_F(HttpFunctions, CustomHeadersServeOneTransferAndAnEmptyValueIsNotSent) {
   EXPECT_EQ(g_smtp_custom_headers.at("X-Mail"), "m");
   call(VL_Net_Set_Header, 403);
   EXPECT_TRUE(g_smtp_custom_headers.empty());
+}
+
+TEST_F(HttpFunctions, AHeaderNameOrValueWithALineBreakIsRefusedAndNeverSent) {
+  call(VL_Net_Set_Header, 183, {"X-Kept", "k"});
+  const std::pair<std::string, std::string> refused[] = {
+      {"X-A", "1\r\nProxy-Authorization: Basic eDp5"},
+      {"X-A", "1\nX-Injected: lf"},
+      {"X-A", "1\rX-Injected: cr"},
+      {"X-B\r\nX-Injected", "name"},
+      {"X-Kept\n", "k2"},
+      {"X-Kept", "k\r\nX-Injected: replaced"},  // a refused value leaves the old one
+  };
+  for (const auto& [name, value] : refused) {
+    const auto set = call(VL_Net_Set_Header, 183, {text(name), text(value)});
+    EXPECT_EQ(set.code, -1) << name << value;
+    EXPECT_EQ(set.last_error, 43) << name << value;
+  }
+  ASSERT_EQ(g_http_custom_headers, (header_map{{"X-Kept", "k"}}));
+  const std::string sent = call(VL_HTTP_GET, 152, {text(url("/echo"))}).text;
+  EXPECT_TRUE(contains(sent, "X-Kept: k\n")) << sent;
+  EXPECT_FALSE(contains(sent, "X-Injected")) << sent;
+  EXPECT_FALSE(contains(sent, "Proxy-Authorization")) << sent;
+  EXPECT_FALSE(contains(sent, "X-A")) << sent;
 }
 
 TEST_F(HttpFunctions, PostBodiesRawFileAndForm) {
@@ -265,6 +290,85 @@ TEST_F(HttpFunctions, GetFileReplacesTheTargetOnlyWhenTheTransferSucceeded) {
   EXPECT_EQ(no_path.native_type, 0);
 }
 
+TEST_F(HttpFunctions, GetFileKeepsTheLinksModeAndOwnerOfWhatItReplaces) {
+  namespace fs = std::filesystem;
+  const fs::path root = folder.path();
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  const fs::path real = root / "b" / "real.bin";
+  write_file(real, "old content");
+  ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+  const bool may_chown = geteuid() == 0;
+  if (may_chown) {
+    ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+  }
+  fs::create_hard_link(real, root / "hard.bin");
+  // Each link read relative to its own folder.
+  fs::create_symlink("../b/real.bin", root / "a" / "second");
+  fs::create_symlink("a/second", root / "first");
+
+  ASSERT_EQ(call(VL_HTTP_GET_File, 156, {text(url("/bytes/100")), text((root / "first").string())}).code, 0);
+  EXPECT_TRUE(fs::is_symlink(root / "first"));
+  EXPECT_TRUE(fs::is_symlink(root / "a" / "second"));
+  EXPECT_EQ(fs::file_size(real), 100u);
+  struct stat status {};
+  ASSERT_EQ(stat(real.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  if (may_chown) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
+  EXPECT_EQ(read_file(root / "hard.bin"), "old content");  // a hard link keeps the old file
+  for (const fs::path& dir : {root, root / "a", root / "b"})
+    for (const auto& entry : fs::directory_iterator(dir))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();  // no temporary
+
+  // A dangling link names the file to create.
+  fs::create_symlink("b/new.bin", root / "dangling");
+  ASSERT_EQ(call(VL_HTTP_GET_File, 156, {text(url("/bytes/7")), text((root / "dangling").string())}).code, 0);
+  EXPECT_TRUE(fs::is_symlink(root / "dangling"));
+  EXPECT_EQ(fs::file_size(root / "b" / "new.bin"), 7u);
+}
+
+TEST_F(HttpFunctions, GetFileIntoAFolderOrAnUnwritableFolderSendsNothing) {
+  namespace fs = std::filesystem;
+  const fs::path root = folder.path();
+  fs::create_directories(root / "dir");
+  write_file(root / "file", "x");
+  fs::create_symlink("dir", root / "to-dir");
+  std::vector<fs::path> targets = {root / "dir", root / "to-dir", root / "file" / "x",
+                                   root / "missing" / "x"};
+  if (geteuid() != 0) {  // root writes into any folder
+    fs::create_directories(root / "read-only");
+    ASSERT_EQ(chmod((root / "read-only").c_str(), 0555), 0);
+    targets.push_back(root / "read-only" / "x");
+  }
+  const size_t before = origin_log(*origin).size();
+  for (const fs::path& target : targets) {
+    const auto got = call(VL_HTTP_GET_File, 156, {text(url("/bytes/10")), text(target.string())});
+    EXPECT_EQ(got.code, -1) << target;
+    EXPECT_EQ(got.last_error, 23) << target;
+  }
+  EXPECT_EQ(origin_log(*origin).size(), before);
+  EXPECT_TRUE(fs::is_directory(root / "dir"));
+  EXPECT_TRUE(fs::is_empty(root / "dir"));
+  if (geteuid() != 0) chmod((root / "read-only").c_str(), 0755);
+}
+
+TEST_F(HttpFunctions, TheTraceMasksTheCookieEnginesValues) {
+  // A stored cookie that the response replaces, and one it adds.
+  call(VL_CurlSetOption, 187, {"CURLOPT_COOKIEFILE", ""});
+  call(VL_CurlSetOption, 187, {"CURLOPT_COOKIELIST", "127.0.0.1\tFALSE\t/\tFALSE\t0\ta\tOldS3cretValue"});
+  ASSERT_EQ(call(VL_HTTP_GET, 152, {text(url("/cookies"))}).code, 0);
+  const std::string trace = call(VL_CurlTrace, 190).text;
+  EXPECT_TRUE(contains(last_request(), "Cookie: a=OldS3cretValue"));  // the engine was on
+  EXPECT_FALSE(contains(trace, "OldS3cretValue")) << trace;
+  EXPECT_TRUE(contains(trace, "== Info: Added cookie a=\"**************\" for domain 127.0.0.1"))
+      << trace;
+  EXPECT_TRUE(contains(trace, "== Info: Replaced cookie a=\"*\" for domain 127.0.0.1")) << trace;
+  EXPECT_TRUE(contains(trace, "== Info: Added cookie b=\"*\" for domain 127.0.0.1")) << trace;
+}
+
 TEST_F(HttpFunctions, ProxyWithAuthenticationAndSwitchedOff) {
   AuthenticatingProxy proxy("proxy-user", "proxy-pass");
   const std::string port = std::to_string(proxy.port());
@@ -320,7 +424,7 @@ TEST_F(HttpFunctions, TheSignerSignsFirstAndItsHeaderGoesOutInsteadOfTheUser) {
   g_oauth = std::make_unique<TestSigner>(true);
   const auto refused = call(VL_HTTP_GET, 152, {text(url("/echo"))});
   EXPECT_EQ(refused.code, -1);
-  EXPECT_EQ(refused.last_error, -1);
+  EXPECT_EQ(refused.last_error, 67);  // the signer's refusal, before anything is sent
   g_oauth.reset();
   EXPECT_EQ(origin_log(*origin).size(), before);
 }

@@ -82,13 +82,20 @@ TEST_F(OAuthSigners, TokenRequestsThenEveryMethodSignedAsSent) {
             "valid PATCH n=3");
   EXPECT_EQ(outcome(vltest::call(VL_HTTP_DELETE, 184, {provider.url("/resource/7").c_str()})),
             "valid DELETE ");
-  // Bodies a signature cannot cover as sent are refused, never sent unsigned.
+  // Bodies a signature cannot cover as sent are refused (67), never sent unsigned.
   EXPECT_EQ(outcome(vltest::call(VL_HTTP_POST_PUT_PATCH, 180,
                                  {provider.url("/resource").c_str(), "{\"raw\": 1}"})),
-            "error -1");
+            "error 67");
   EXPECT_EQ(outcome(vltest::call(VL_HTTP_POST_PUT_PATCH, 188,
                                  {provider.url("/resource").c_str(), "data"})),
-            "error -1");
+            "error 67");
+}
+
+TEST_F(OAuthSigners, TokenRepliesAreDecodedInEitherOrder) {
+  OAuthProvider provider;
+  // Secret first and percent-encoded: the access request is signed with the decoded secret.
+  EXPECT_EQ(outcome(token({provider.url("/request_token_encoded"), "ck", "cs"})), "re\rr s+&");
+  EXPECT_EQ(outcome(token({provider.url("/access_token"), "ck", "cs", "re", "r s+&"})), "ak\ras");
 }
 
 TEST_F(OAuthSigners, FailedTokenRequestsInstallNothing) {
@@ -143,6 +150,43 @@ TEST_F(OAuthSigners, XeroSignerWithAGeneratedKeyPair) {
   EXPECT_EQ(outcome(vltest::call(VL_XeroSetTokens_Deprecated, 330, {"", vltest::text(host_key)})),
             "");
   EXPECT_EQ(g_oauth, nullptr);
+}
+
+// What the Xero signer cannot sign fails the call with 67 before anything is sent.
+TEST_F(OAuthSigners, XeroRefusesAKeyThatCannotSignAndARawBody) {
+  vltest_net::HttpOrigin origin;
+  const auto sent = [&] {  // the log request itself unsigned
+    auto signer = std::move(g_oauth);
+    const size_t size = vltest_net::origin_log(origin).size();
+    g_oauth = std::move(signer);
+    return size;
+  };
+  const auto pair = vltest::call(VL_XeroGenerateKeys_Deprecated, 331, {"Velmora Test"});
+  ASSERT_EQ(pair.code, 0);
+  const std::string good_key = pair.text.substr(0, pair.text.find("-----BEGIN CERTIFICATE-----"));
+  const std::string certificate = pair.text.substr(good_key.size());
+
+  ASSERT_EQ(vltest::call(VL_XeroSetTokens_Deprecated, 330, {"XEROKEY", good_key.c_str()}).code, 0);
+  const size_t before = sent();
+  EXPECT_EQ(outcome(vltest::call(VL_HTTP_POST_PUT_PATCH, 180,
+                                 {origin.url("/echo").c_str(), "{\"raw\": 1}"})),
+            "error 67");
+  EXPECT_EQ(outcome(vltest::call(VL_HTTP_POST_PUT_PATCH, 188, {origin.url("/echo").c_str(), "data"})),
+            "error 67");
+  EXPECT_EQ(sent(), before);
+  const auto form = vltest::call(VL_HTTP_POST_PUT_PATCH, 180, {origin.url("/echo").c_str(), "a=1"});
+  EXPECT_EQ(form.code, 0);
+  EXPECT_TRUE(vltest_net::contains(form.text, "Authorization: OAuth ")) << form.text;
+
+  for (const std::string& unusable : {std::string("not a key"), certificate, public_key_of(certificate),
+                                      good_key.substr(0, good_key.size() / 2)}) {
+    ASSERT_EQ(vltest::call(VL_XeroSetTokens_Deprecated, 330, {"XEROKEY", unusable.c_str()}).code, 0);
+    const size_t log_size = sent();
+    const auto get = vltest::call(VL_HTTP_GET, 152, {origin.url("/echo").c_str()});
+    EXPECT_EQ(get.code, -1) << unusable;
+    EXPECT_EQ(get.last_error, 67) << unusable;
+    EXPECT_EQ(sent(), log_size) << unusable;
+  }
 }
 
 }  // namespace

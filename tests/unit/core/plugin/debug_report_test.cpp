@@ -19,6 +19,8 @@
 #include "net/transfer_settings_functions.h"
 #include "net/transfer_state.h"
 #include "support/plugin_call.h"
+#include "support/test_servers.h"
+#include "unit/net/net_test_support.h"
 #include "unit/platform/scoped_environment.h"
 
 using vltest::call;
@@ -252,6 +254,57 @@ TEST_F(DebugReport, NoSecretAppearsInAnyForm) {
     EXPECT_EQ(result.text.find(form), std::string::npos) << form << "\n" << result.text;
   }
   EXPECT_NE(result.text.find("\"CURLOPT_PASSWORD\": \"*********\""), std::string::npos);
+}
+
+// A transfer through tinyproxy with the proxy's credentials in its URL, a cookie option and
+// secret custom headers: neither its trace nor the report afterwards shows any of them.
+TEST_F(DebugReport, CookieOptionUrlCredentialsAndSecretHeaderNamesMaskedInReportAndTrace) {
+  vltest_net::HttpOrigin origin;
+  vltest_net::AuthenticatingProxy proxy("proxy-user", "Pr0xyPw9");
+  const std::string port = std::to_string(proxy.port());
+  const std::string proxy_url = "http://proxy-user:Pr0xyPw9@127.0.0.1:" + port;
+  ASSERT_EQ(call(VL_CurlSetOption, 187, {"CURLOPT_PROXY", proxy_url.c_str()}).code, 0);
+  ASSERT_EQ(call(VL_CurlSetOption, 187, {"curlopt_cookie", "sid=C00kieVal"}).code, 0);
+  ASSERT_EQ(call(VL_CurlSetOption, 187, {"CURLOPT_REFERER", "https://ref:R3ferPw@example.org/p"}).code, 0);
+  const auto set_headers = [] {
+    for (const auto& [name, value] :
+         {std::pair<const char*, const char*>{"X-Api-Key", "K3yValue1"}, {"x-auth-token", "T0kenVal"},
+          {"X-Client-SECRET", "S3cretVal"}, {"X-Author", "Auth0rName"}, {"Password-Hint", "Pw0Hint"},
+          {"X-Plain", "plain-value"}})
+      ASSERT_EQ(call(VL_Net_Set_Header, 183, {name, value}).code, 0);
+  };
+  set_headers();
+  const auto got = call(VL_HTTP_GET, 152, {origin.url("/status/204").c_str()});
+  ASSERT_EQ(got.code, 0);
+  ASSERT_EQ(g_http_response_code, 204);  // through the proxy, which wants the URL's login
+
+  // The report shows the transfer's trace and the settings made for the next transfer.
+  ASSERT_EQ(call(VL_CurlSetOption, 187, {"CURLOPT_NOPROXY", "socks5://pre:Pr3Pw@127.0.0.1:1"}).code, 0);
+  ASSERT_EQ(call(VL_HTTP_SetProxy, 186, {"hostuser:H0stPw@proxy.example", "3128"}).code, 0);
+  ASSERT_EQ(call(VL_SMTPServer, 400, {"smtps://mailuser:Ma1lPw@mail.example", "465"}).code, 0);
+  set_headers();
+  const std::string text = call(VL_DebugInformation, 134).text;
+  for (const char* secret : {"Pr0xyPw9", "proxy-user", "C00kieVal", "R3ferPw", "ref:", "Pr3Pw",
+                             "H0stPw", "hostuser", "Ma1lPw", "mailuser", "K3yValue1", "T0kenVal",
+                             "S3cretVal", "Auth0rName", "Pw0Hint"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << "\n" << text;
+  for (const std::string& shown :
+       {"\"CURLOPT_PROXY\": \"http://**********:********@127.0.0.1:" + port + "\"",
+        std::string("\"curlopt_cookie\": \"*************\""),
+        std::string("\"CURLOPT_REFERER\": \"https://***:*******@example.org/p\""),
+        std::string("\"Server\": \"********:******@proxy.example\""),
+        std::string("\"Server\": \"smtps://********:******@mail.example\""),
+        std::string("\"X-Api-Key\": \"*********\""), std::string("\"X-Author\": \"**********\""),
+        std::string("\"X-Plain\": \"plain-value\""),
+        std::string(": X-Api-Key: *********\\r"), std::string(": x-auth-token: ********\\r"),
+        std::string(": X-Plain: plain-value\\r")})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+
+  g_curl_options.clear();
+  g_http_proxy = {};
+  const std::string logged = vltest_net::origin_log(origin).back();
+  EXPECT_NE(logged.find("X-Api-Key: K3yValue1"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("Cookie: sid=C00kieVal"), std::string::npos) << logged;
 }
 
 TEST_F(DebugReport, ShowsTheCodesFromBeforeTheCallThenZero) {
