@@ -1,39 +1,48 @@
-// A Perl-compatible expression compiled with libpcre: matched by PCRE's JIT where it takes
-// the pattern (its stack on the heap), otherwise by the interpreter with a recursion limit
-// that fits the calling thread's stack. The library's match limit holds for both.
+// A Perl-compatible expression compiled with PCRE2 in byte mode: matched by its JIT where
+// it takes the pattern (on a JIT stack of the thread's, up to 64 MiB), otherwise by the
+// interpreter, whose frames live on the heap up to the same size. The library's match
+// limit holds for each start position; the call's own time budget, checked at every start
+// position a search tries, holds across all of them.
 #pragma once
 
-#include <pcre.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-// The groups of one match, as the library reports them: pairs of offsets into the subject
-// searched, -1 for a group that did not take part. Room for the whole match and 20 groups;
-// a match with more groups is an error, as in the library's C++ wrapper.
+#include "text/compiled_expression_budget.h"
+
+// The groups of the last match, as the library reports them: pairs of offsets into the
+// subject searched, PCRE2_UNSET for a group that did not take part. Valid until the next
+// search of the same expression.
 struct MatchGroups {
-  static constexpr int kSlots = 63;
-  std::array<int, kSlots> offsets{};
+  // Room for the whole match and 20 groups; a match that sets a later group is an error,
+  // as it was in the library's earlier C++ wrapper.
+  static constexpr int kPairs = 21;
+  const PCRE2_SIZE* offsets = nullptr;
   int count = 0;  // groups set, the whole match included
 
-  std::size_t start(int group = 0) const { return static_cast<std::size_t>(offsets[2 * group]); }
-  std::size_t end(int group = 0) const { return static_cast<std::size_t>(offsets[2 * group + 1]); }
-  bool took_part(int group) const { return offsets[2 * group] >= 0; }
+  std::size_t start(int group = 0) const { return offsets[2 * group]; }
+  std::size_t end(int group = 0) const { return offsets[2 * group + 1]; }
+  bool took_part(int group) const { return offsets[2 * group] != PCRE2_UNSET; }
 };
 
 class CompiledExpression {
  public:
-  // pattern up to its first zero byte; options are libpcre's compile options. A pattern
-  // that does not compile raises VLPlugin_Exception -1.
-  CompiledExpression(const std::string& pattern, int options);
+  // pattern up to its first zero byte; options are PCRE2's compile options (PCRE2_CASELESS,
+  // ...). A pattern that does not compile raises VLPlugin_Exception -1. The time budget
+  // starts now, for text_bytes of text (see MatchBudget).
+  CompiledExpression(const std::string& pattern, uint32_t options, std::size_t text_bytes = 0);
 
   // The first match in subject at or after offset, with match options (such as
-  // PCRE_NOTEMPTY); false when there is none. An engine failure (its match limit, the
-  // stack limit, a subject over 2 GiB) raises VLPlugin_Exception -1.
-  bool find(std::string_view subject, std::size_t offset, int options, MatchGroups& groups) const;
+  // PCRE2_NOTEMPTY); false when there is none. An engine failure (its match limit, the
+  // stack or heap limit, the call's time budget) raises VLPlugin_Exception -1.
+  bool find(std::string_view subject, std::size_t offset, uint32_t options,
+            MatchGroups& groups) const;
 
   // Bytes before the start of a search that the pattern can look at (lookbehinds, \b, the
   // newline before a line start), with room for characters of up to 4 bytes.
@@ -41,19 +50,21 @@ class CompiledExpression {
   bool uses_jit() const { return jit_; }
 
  private:
-  struct FreePattern {
-    void operator()(pcre* p) const { pcre_free(p); }
+  struct FreeCode {
+    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
   };
-  struct FreeStudy {
-    void operator()(pcre_extra* e) const { pcre_free_study(e); }
+  struct FreeMatchData {
+    void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
   };
-  struct FreeJitStack {
-    void operator()(pcre_jit_stack* s) const { pcre_jit_stack_free(s); }
+  struct FreeMatchContext {
+    void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
   };
 
-  std::unique_ptr<pcre, FreePattern> pattern_;
-  std::unique_ptr<pcre_extra, FreeStudy> study_;
-  std::unique_ptr<pcre_jit_stack, FreeJitStack> jit_stack_;
+  std::unique_ptr<pcre2_code, FreeCode> code_;
+  std::unique_ptr<pcre2_match_data, FreeMatchData> match_data_;
+  std::unique_ptr<pcre2_match_context, FreeMatchContext> context_;
+  // Read and counted down by the callouts of the searches (they change nothing else).
+  std::unique_ptr<MatchBudget> budget_;
   std::size_t look_back_bytes_ = 0;
   bool jit_ = false;
 };

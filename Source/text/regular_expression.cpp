@@ -17,14 +17,14 @@ std::string lower_ascii(std::string options) {
 }  // namespace
 
 CompiledExpression CompileRegularExpression(const std::string& expression,
-                                            const std::string& options) {
+                                            const std::string& options, std::size_t text_bytes) {
   const std::string letters = lower_ascii(options);
-  int compile_options = 0;
-  if (letters.find('i') != std::string::npos) compile_options |= PCRE_CASELESS;
-  if (letters.find('m') != std::string::npos) compile_options |= PCRE_MULTILINE;
-  if (letters.find('s') != std::string::npos) compile_options |= PCRE_DOTALL;
-  if (letters.find('x') != std::string::npos) compile_options |= PCRE_EXTENDED;
-  return CompiledExpression(expression, compile_options);
+  uint32_t compile_options = 0;
+  if (letters.find('i') != std::string::npos) compile_options |= PCRE2_CASELESS;
+  if (letters.find('m') != std::string::npos) compile_options |= PCRE2_MULTILINE;
+  if (letters.find('s') != std::string::npos) compile_options |= PCRE2_DOTALL;
+  if (letters.find('x') != std::string::npos) compile_options |= PCRE2_EXTENDED;
+  return CompiledExpression(expression, compile_options, text_bytes);
 }
 
 namespace {
@@ -75,7 +75,7 @@ std::string ApplyRegularExpression(std::string text, const CompiledExpression& e
 std::string RegularExpressionResult(std::string text, const std::string& expression,
                                     const std::string& options, const std::string& replacement,
                                     bool substitute) {
-  const CompiledExpression compiled = CompileRegularExpression(expression, options);
+  const CompiledExpression compiled = CompileRegularExpression(expression, options, text.size());
   if (options.find('v') == std::string::npos)
     return ApplyRegularExpression(std::move(text), compiled, options, replacement, substitute);
   const RegularExpressionReplacement pieces(replacement);

@@ -1,18 +1,22 @@
 // Perl-compatible find and replace over one text or over each of its lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "text/compiled_expression.h"
 
 // The expression compiled with the options text's letters i, m, s and x (any case; other
-// characters are ignored). An expression that does not compile raises VLPlugin_Exception -1.
+// characters are ignored), its time budget set for text_bytes of text. An expression that
+// does not compile raises VLPlugin_Exception -1.
 CompiledExpression CompileRegularExpression(const std::string& expression,
-                                            const std::string& options);
+                                            const std::string& options,
+                                            std::size_t text_bytes = 0);
 
 // Substitute: the text with the first match (every match with the letter g) replaced, empty
 // matches never replaced, $n standing for group n. Otherwise: the first match, or empty text.
-// A matching failure of the engine (such as its match limit) raises VLPlugin_Exception -1.
+// A matching failure of the engine (its match limit, the call's time budget) raises
+// VLPlugin_Exception -1.
 std::string ApplyRegularExpression(std::string text, const CompiledExpression& expression,
                                    const std::string& options, const std::string& replacement,
                                    bool substitute);

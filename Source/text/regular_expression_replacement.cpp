@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 #include "core/errors.h"
 
@@ -32,9 +31,7 @@ void RegularExpressionReplacement::expand(std::string_view subject, const MatchG
   for (const auto& piece : pieces_) {
     if (piece.group < 0) {
       out += piece.literal;
-    } else if (piece.group < groups.count) {
-      if (!groups.took_part(piece.group))
-        throw std::out_of_range("a group that did not take part in the match");
+    } else if (piece.group < groups.count && groups.took_part(piece.group)) {
       out.append(subject.substr(groups.start(piece.group),
                                 groups.end(piece.group) - groups.start(piece.group)));
     }
@@ -110,7 +107,7 @@ void SubstituteMatches(char* subject, std::size_t length, const CompiledExpressi
   while (!text.at_end()) {
     const std::string_view window = text.window(out, replaced_start);
     const std::size_t shown = text.shown();
-    if (!expression.find(window, shown, PCRE_NOTEMPTY, groups)) break;
+    if (!expression.find(window, shown, PCRE2_NOTEMPTY, groups)) break;
     // \K inside a lookaround can start a match before the text searched or after its own
     // end; replacing such a match rewrites text already passed and need never end.
     if (groups.start() < shown || groups.end() < groups.start()) raise_match_error();

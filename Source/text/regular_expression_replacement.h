@@ -1,7 +1,7 @@
-// Substitution with a compiled expression, answering exactly what the library's C++
-// wrapper (Poco's RegularExpression::subst) answers: each search runs over the text as
-// replaced so far, from the end of the last replacement. It costs one pass over the text
-// however many matches change its length.
+// Substitution with a compiled expression, answering what Poco's RegularExpression::subst
+// answers (each search runs over the text as replaced so far, from the end of the last
+// replacement), except that a group that did not take part stands for nothing where subst
+// throws. It costs one pass over the text however many matches change its length.
 #pragma once
 
 #include <string>
@@ -16,9 +16,8 @@ class RegularExpressionReplacement {
  public:
   explicit RegularExpressionReplacement(const std::string& replacement);
 
-  // The replacement for one match of subject appended to out. A group below the match's
-  // count that did not take part raises std::out_of_range, as the library's substitution
-  // does; a group at or above the count stands for nothing.
+  // The replacement for one match of subject appended to out. A group that did not take
+  // part in the match, or that the expression does not have, stands for nothing.
   void expand(std::string_view subject, const MatchGroups& groups, std::string& out) const;
 
  private:

@@ -15,6 +15,10 @@ TEST(RegularExpressionFunction, SubstitutesExactlyWithFourParameters) {
   EXPECT_EQ(call(VL_RegularExpression, 240, {"abc123def", "[0-9]+", "", ""}).text, "abcdef");
   EXPECT_EQ(call(VL_RegularExpression, 240, {"a1b2", "[0-9]", "g", "#"}).text, "a#b#");
   EXPECT_EQ(call(VL_RegularExpression, 240, {"abc\r\rxyz", "[a-z]+", "v"}).text, "abc\r\rxyz");
+  // A group that did not take part stands for nothing.
+  const auto unset = call(VL_RegularExpression, 240, {"b", "(x)?(b)", "", "[$1$2]"});
+  EXPECT_EQ(unset.code, 0);
+  EXPECT_EQ(unset.text, "[b]");
 }
 
 TEST(RegularExpressionFunction, AnInvalidExpressionIsAnError) {

@@ -29,11 +29,21 @@ std::string outcome(std::string subject, Substitute substitute) {
   }
 }
 
-// Our substitution and the library wrapper's (the reference) of one case, both ways.
+// The engine's compile options of the wrapper's.
+uint32_t engine_options(int wrapper_options) {
+  return (wrapper_options & Poco::RegularExpression::RE_MULTILINE) ? PCRE2_MULTILINE : 0;
+}
+
+// Our substitution and the earlier engine's wrapper's (the reference) of one case, both
+// ways. The wrapper throws where a group that did not take part is used; for those cases
+// the reference runs library_expression, the same expression written so that such a group
+// takes part with empty text, which is what ours answers.
 void expect_as_library(const std::string& subject, const std::string& expression,
-                       const std::string& replacement, int compile_options = 0) {
-  const Poco::RegularExpression library_expression(expression, compile_options, true);
-  const CompiledExpression ours_expression(expression, compile_options);
+                       const std::string& replacement, int compile_options = 0,
+                       const char* library_expression_text = nullptr) {
+  const Poco::RegularExpression library_expression(
+      library_expression_text ? library_expression_text : expression, compile_options, true);
+  const CompiledExpression ours_expression(expression, engine_options(compile_options));
   const RegularExpressionReplacement pieces(replacement);
   for (const int options : {kFirst, kEvery}) {
     const auto library = outcome(subject, [&](std::string& text) {
@@ -54,12 +64,14 @@ void expect_as_library(const std::string& subject, const std::string& expression
 }  // namespace
 
 // Every later search sees the text as changed so far, so lookbehinds and \b read replaced
-// text; group references, stray dollar signs and unset groups act as in the library.
+// text; group references and stray dollar signs act as in the library, and a group that did
+// not take part stands for nothing.
 TEST(RegularExpressionReplacement, AnswersAsTheLibrarySubstitution) {
   struct Case {
     const char* subject;
     const char* expression;
     const char* replacement;
+    const char* library_expression = nullptr;  // with every group taking part
   };
   const Case cases[] = {
       {"a1b22c333", "[0-9]+", "<$0>"},
@@ -75,7 +87,8 @@ TEST(RegularExpressionReplacement, AnswersAsTheLibrarySubstitution) {
       {"l1\nl2\nl3", "^l", "L\n"},     // without m, ^ is the subject's start only
       {"abcabc", "(?<=\\Ka)b", "[$0]"},  // \K in a lookbehind: the match starts earlier
       {"ab", "(a)|(b)", "$2"},         // group 2 unset when group 1 matched
-      {"ba", "(a)|(b)", "[$1]"},       // group 1 unset below group 2: the library throws
+      {"ba", "(a)|(b)", "[$1]", "(?|(a)()|()(b))"},  // group 1 unset below group 2
+      {"b", "(x)?(b)", "[$1$2]", "(x?)(b)"},
       {"bcd", "a*", "-"},              // empty matches are never replaced
       {"", "a*", "-"},
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "(a+)+$", "x"},  // the match limit
@@ -84,7 +97,8 @@ TEST(RegularExpressionReplacement, AnswersAsTheLibrarySubstitution) {
       {"abc", "(a)(b)(c)(d)?(e)?(f)?(g)?(h)?(i)?(j)?(k)?(l)?(m)?(n)?(o)?(p)?(q)?(r)?(s)?(t)?(u)?",
        "$1"},  // more groups than the match has room for
   };
-  for (const auto& c : cases) expect_as_library(c.subject, c.expression, c.replacement);
+  for (const auto& c : cases)
+    expect_as_library(c.subject, c.expression, c.replacement, 0, c.library_expression);
   expect_as_library("a\nab\nb", "^(a|b)", "$1$1\n", Poco::RegularExpression::RE_MULTILINE);
   expect_as_library("a\r\nb\r\nb", "(*CRLF)^b", "\r\n", Poco::RegularExpression::RE_MULTILINE);
 }
@@ -96,14 +110,18 @@ TEST(RegularExpressionReplacement, AnswersAsTheLibraryOnRandomCases) {
                                "(?<=ab)a", "(?<=^a)b",   "(?<=a\\n)b",  "b|(?<=b)a", "\\Aa|x",
                                "(?<=x)x",  "(?=a)ab|ba", "[ab]{2}",     "a(?=b)",   "(?<=\\bb)a"};
   const char* replacements[] = {"", "x", "xx", "$0$0", "ab", "b", "\n", "$1-$2", "aaab"};
+  // Group 2 of (a)(b)? may not take part: the library runs it as (a)(b?).
+  const auto library_expression = [](const char* expression) {
+    return std::string(expression) == "(a)(b)?" ? "(a)(b?)" : nullptr;
+  };
   const int compile_options[] = {0, Poco::RegularExpression::RE_MULTILINE};
   std::mt19937 random(16);
   for (int round = 0; round < 3000; ++round) {
     std::string subject(random() % 24, ' ');
     for (auto& c : subject) c = "aabbx \n"[random() % 7];
-    expect_as_library(subject, expressions[random() % std::size(expressions)],
-                      replacements[random() % std::size(replacements)],
-                      compile_options[random() % 2]);
+    const char* expression = expressions[random() % std::size(expressions)];
+    expect_as_library(subject, expression, replacements[random() % std::size(replacements)],
+                      compile_options[random() % 2], library_expression(expression));
     if (HasFailure()) break;
   }
 }

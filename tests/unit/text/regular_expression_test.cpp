@@ -53,6 +53,11 @@ TEST(RegularExpression, ExtractsAndSubstitutes) {
       {"a\nb", "a.b", "s", "", false, "a\nb"},
       {"ab", "a b # comment", "x", "", false, "ab"},
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9$", "", "", false, "\xC3\xA9"},  // bytes, no UTF-8 mode
+      {"b", "(x)?(b)", "", "[$1$2]", true, "[b]"},  // a group that did not take part: nothing
+      {"xb", "(x)|(b)", "g", "[$2]", true, "[][b]"},
+      // Settings that open a pattern still open it.
+      {"a\r\nb", "(*CRLF)(*LIMIT_MATCH=1000)^b", "m", "", false, "b"},
+      {"\xC3\xA9", "(*UTF8)^.$", "", "", false, "\xC3\xA9"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RegularExpressionResult(c.text, c.expression, c.options, c.replacement, c.substitute),
@@ -71,6 +76,23 @@ TEST(RegularExpression, InvalidExpressionsAndRunawayMatchesAreErrors) {
   EXPECT_EQ(failure_code("ok\r" + std::string(40, 'a') + "!", "(a+)+$", "v"), vl_code::kFailed);
 }
 
+// Searches that try every start position at a cost of the whole subject each end within
+// the call's time budget as errors; the engine's required-character check answers the
+// others at once.
+TEST(RegularExpression, SearchesOverEveryStartPositionAreBounded) {
+  const std::string letters(200000, 'a');
+  std::string pairs;
+  for (int i = 0; i < 100000; ++i) pairs += "ab";
+  EXPECT_EQ(RegularExpressionResult(letters, "(a|b)*c", "", "", false), "");
+  EXPECT_EQ(RegularExpressionResult(pairs, "(a|b)*c", "", "", false), "");
+  EXPECT_EQ(RegularExpressionResult(pairs, "(a|b)*c", "g", "x", true), pairs);
+  EXPECT_EQ(failure_code(letters, "(a|b)*[cd]"), vl_code::kFailed);
+  // The budget is the whole call's: lines each well within it still end the call.
+  std::string lines;
+  for (int i = 0; i < 12; ++i) lines += std::string(20000, 'a') + "\r";
+  EXPECT_EQ(failure_code(lines, "(a|b)*[cd]", "v"), vl_code::kFailed);
+}
+
 // Repeated groups match long subjects: each repetition is a level of the engine's
 // backtracking, kept on the JIT's own stack.
 TEST(RegularExpression, RepeatedGroupsMatchLongSubjects) {
@@ -87,30 +109,51 @@ namespace {
 // A pattern the JIT does not take (\C in UTF-8 mode) is matched by the interpreter.
 constexpr const char* kInterpreted = "(*UTF8)(?:\\C|b)*";
 
-void* deep_match_in_small_stack(void* code) {
-  *static_cast<fmx::errcode*>(code) = failure_code(std::string(20000, 'a'), kInterpreted);
+struct DeepMatch {
+  std::size_t length;
+  std::string result;
+  fmx::errcode code = 0;
+};
+
+void* deep_match_in_small_stack(void* argument) {
+  auto& match = *static_cast<DeepMatch*>(argument);
+  try {
+    match.result = RegularExpressionResult(std::string(match.length, 'a'), kInterpreted, "", "",
+                                           false);
+  } catch (const VLPlugin_Exception& e) {
+    match.code = e.code();
+  }
   return nullptr;
+}
+
+void run_in_small_stack(DeepMatch& match) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 512 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, deep_match_in_small_stack, &match), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
 }
 
 }  // namespace
 
-// The interpreter's recursion is limited by the stack the calling thread has: deep matches
-// end as errors instead of overflowing it, and go as deep as it allows.
-TEST(RegularExpression, InterpreterRecursionFitsTheThreadsStack) {
+// The interpreter keeps its backtracking frames on the heap, up to a limit, not on the
+// calling thread's stack: a thread with a small stack matches as deep as any other, and a
+// match deeper than the limit ends as an error there too instead of overflowing it.
+TEST(RegularExpression, InterpreterFramesAreBoundedAndOffTheThreadsStack) {
   ASSERT_FALSE(CompileRegularExpression(kInterpreted, "").uses_jit());
   EXPECT_EQ(RegularExpressionResult(std::string(5000, 'a'), kInterpreted, "", "", false),
             std::string(5000, 'a'));
   EXPECT_EQ(failure_code(std::string(1000000, 'a'), kInterpreted), vl_code::kFailed);
 
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 512 * 1024);
-  pthread_t thread;
-  fmx::errcode code = 0;
-  ASSERT_EQ(pthread_create(&thread, &attributes, deep_match_in_small_stack, &code), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-  EXPECT_EQ(code, vl_code::kFailed);
+  DeepMatch deep{20000, {}};
+  run_in_small_stack(deep);
+  EXPECT_EQ(deep.code, 0);
+  EXPECT_EQ(deep.result, std::string(20000, 'a'));
+  DeepMatch too_deep{1000000, {}};
+  run_in_small_stack(too_deep);
+  EXPECT_EQ(too_deep.code, vl_code::kFailed);
 }
 
 TEST(Vectors, DotProductAndDistanceOverTheShorterList) {
