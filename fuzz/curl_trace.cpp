@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const size_t colon = content.find(':');
       // The first row of a header record starts a line; a secret header's value is masked.
       if (in_header && row.rfind("0000: ", 0) == 0 && colon != std::string::npos && colon > 0 &&
-          (sent ? is_secret_request_header(content.substr(0, colon))
-                : is_secret_header(content.substr(0, colon)))) {
+          (is_secret_header(content.substr(0, colon)) ||
+           // A "." may stand for a line break: the name is only known without one.
+           (sent && content.find('.') > colon && is_secret_request_header(content.substr(0, colon))))) {
         // Masked up to the line's end; a lone LF ends a line without ending the row, and
         // shows as "." (a "." of the value itself would have become "*").
         const std::string value = content.substr(colon + 1);

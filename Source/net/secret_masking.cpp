@@ -47,12 +47,10 @@ bool holds_word(std::string_view name, std::string_view word) {
                      [](char x, char y) { return lower(x) == y; }) != name.end();
 }
 
-// A header field name: no blank, slash or control (so a request line is never one).
+// What stands before a header line's colon: no blank or slash (a request line, a mail
+// command); control bytes are let through, on the safe side.
 bool is_field_name(std::string_view name) {
-  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7f || c == '/';
-  });
+  return !name.empty() && name.find_first_of(" \t/") == std::string_view::npos;
 }
 
 // Where an authority ends: its path, query or fragment, or the end of the URL in running

@@ -139,9 +139,9 @@ TEST(SecretMasking, UrlCredentialsWhereverAUrlStands) {
 
 TEST(SecretMasking, SentHeaderNamesHoldingASecretWord) {
   for (const char* name : {"X-Api-Key", "x-auth-token", "X-Author", "MY_SECRET", "Password",
-                           "Authorization", "cookie"})
+                           "Authorization", "cookie", "X\x01Token"})
     EXPECT_TRUE(is_secret_request_header(name)) << name;
-  for (const char* name : {"X-Plain", "Content-Type", "GET /auth", "Accept"})
+  for (const char* name : {"X-Plain", "Content-Type", "GET /auth", "Accept", "MAIL FROM"})
     EXPECT_FALSE(is_secret_request_header(name)) << name;
   EXPECT_FALSE(is_secret_header("X-Api-Key"));  // received headers keep the exact list
 
