@@ -33,12 +33,13 @@ std::string read_link(const boost::filesystem::path& link) {
   }
 }
 
-// Owner and group first: changing them may clear the set-id bits the mode then restores.
+// The permission bits only: a downloaded body never becomes set-user-id or set-group-id
+// because the file it replaced was.
 void take_over_attributes(int fd, const struct stat& replaced) {
   if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
     [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
   }
-  fchmod(fd, replaced.st_mode & 07777);
+  fchmod(fd, replaced.st_mode & 0777);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A file written beside its target and renamed over it only when the writing succeeded, so
 // a failed download leaves the target as it was. A symbolic link (or a chain of them) is
 // followed to the file it names, which is the one replaced: the link stays. The new file
-// gets the replaced one's permission bits, and its owner and group where the process may.
+// gets the replaced one's permission bits (never its set-id bits), and its owner and group
+// where the process may.
 // A hard link to the old file keeps the old content.
 #pragma once
 

@@ -323,6 +323,14 @@ TEST_F(HttpFunctions, GetFileKeepsTheLinksModeAndOwnerOfWhatItReplaces) {
     for (const auto& entry : fs::directory_iterator(dir))
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();  // no temporary
 
+  // Permission bits only: a body never becomes set-user-id.
+  const fs::path program = root / "b" / "program";
+  write_file(program, "old");
+  ASSERT_EQ(chmod(program.c_str(), 06755), 0);
+  ASSERT_EQ(call(VL_HTTP_GET_File, 156, {text(url("/bytes/3")), text(program.string())}).code, 0);
+  ASSERT_EQ(stat(program.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
+
   // A dangling link names the file to create.
   fs::create_symlink("b/new.bin", root / "dangling");
   ASSERT_EQ(call(VL_HTTP_GET_File, 156, {text(url("/bytes/7")), text((root / "dangling").string())}).code, 0);
