@@ -363,7 +363,7 @@ TEST_F(HttpFunctions, GetFileIntoAFolderOrAnUnwritableFolderSendsNothing) {
   if (geteuid() != 0) chmod((root / "read-only").c_str(), 0755);
 }
 
-TEST_F(HttpFunctions, TheTraceMasksTheCookieEnginesValues) {
+TEST_F(HttpFunctions, TheTraceMasksCookieValuesAndUrlCredentialsInLibcurlsLines) {
   // A stored cookie that the response replaces, and one it adds.
   call(VL_CurlSetOption, 187, {"CURLOPT_COOKIEFILE", ""});
   call(VL_CurlSetOption, 187, {"CURLOPT_COOKIELIST", "127.0.0.1\tFALSE\t/\tFALSE\t0\ta\tOldS3cretValue"});
@@ -375,6 +375,18 @@ TEST_F(HttpFunctions, TheTraceMasksTheCookieEnginesValues) {
       << trace;
   EXPECT_TRUE(contains(trace, "== Info: Replaced cookie a=\"*\" for domain 127.0.0.1")) << trace;
   EXPECT_TRUE(contains(trace, "== Info: Added cookie b=\"*\" for domain 127.0.0.1")) << trace;
+
+  // A URL with credentials, which libcurl repeats when it follows a redirect.
+  call(VL_CurlSetOption, 187);
+  call(VL_CurlSetOption, 187, {"CURLOPT_FOLLOWLOCATION", number(1)});
+  std::string with_login = url("/redirect");
+  with_login.insert(with_login.find("://") + 3, "bob:s3cret@");
+  ASSERT_EQ(call(VL_HTTP_GET, 152, {text(with_login)}).code, 0);
+  const std::string followed = call(VL_CurlTrace, 190).text;
+  EXPECT_FALSE(contains(followed, "s3cret")) << followed;
+  EXPECT_FALSE(contains(followed, "'bob'")) << followed;
+  EXPECT_TRUE(contains(followed, "== Info: Issue another request to this URL: 'http://***:******@"))
+      << followed;
 }
 
 TEST_F(HttpFunctions, ProxyWithAuthenticationAndSwitchedOff) {
