@@ -110,6 +110,13 @@ class VLCurl {
   void prepare_upload();
   void prepare_data_upload();
 
+  // For a transfer whose replies are no HTTP response (mail): the thread is left response
+  // code 0 and no response headers.
+  void discard_response() noexcept {
+    response_code_ = 0;
+    response_headers_.clear();
+  }
+
   CURL* handle() const noexcept { return curl_.get(); }
   int result_code() const noexcept { return result_code_; }
   long response_code() const noexcept { return response_code_; }

@@ -4,7 +4,6 @@
 #include <mimetic/mimetic.h>
 
 #include "core/errors.h"
-#include "core/value_list.h"
 
 void RefuseLineBreaks(const std::string& text) {
   if (text.find_first_of("\r\n") != std::string::npos) throw VLPlugin_Exception(kMailLineBreak);
@@ -17,6 +16,47 @@ std::string strip_address(const std::string& address) {
   return address.substr(open, close - open + 1);
 }
 
+std::vector<std::size_t> AddressListCommas(std::string_view list_text) {
+  std::vector<std::size_t> commas;
+  bool quoted = false;
+  int comment_depth = 0;
+  for (std::size_t i = 0; i < list_text.size(); ++i) {
+    const char c = list_text[i];
+    if (quoted || comment_depth > 0) {
+      if (c == '\\') {
+        ++i;  // a quoted pair
+      } else if (quoted) {
+        quoted = c != '"';
+      } else if (c == '(') {
+        ++comment_depth;
+      } else if (c == ')') {
+        --comment_depth;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '(') {
+      comment_depth = 1;
+    } else if (c == ',') {
+      commas.push_back(i);
+    }
+  }
+  return commas;
+}
+
+std::vector<std::string> SplitAddressList(std::string_view list_text) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  auto commas = AddressListCommas(list_text);
+  commas.push_back(list_text.size());
+  for (const std::size_t comma : commas) {
+    std::string entry(list_text.substr(start, comma - start));
+    boost::algorithm::trim(entry);
+    if (!entry.empty()) entries.push_back(std::move(entry));
+    start = comma + 1;
+  }
+  return entries;
+}
+
 namespace {
 
 // A parsed mailbox that is an address: a local part and a domain, neither holding angle
@@ -25,29 +65,23 @@ bool is_address(const std::string& part) {
   return !part.empty() && part.find_first_of("<> \t") == std::string::npos;
 }
 
-// The envelope form of one mailbox, empty when the parse found no address. mimetic's
-// parser raises on some malformed texts (a length error, say): such a text holds no address.
-std::string envelope_of(const std::string& piece) {
+}  // namespace
+
+// mimetic's parser raises on some malformed texts (a length error, say): such a text holds
+// no address.
+std::string EnvelopeAddress(const std::string& entry) {
   try {
-    const mimetic::Mailbox mailbox(piece);
+    const mimetic::Mailbox mailbox(entry);
     const std::string local = mailbox.mailbox();
     const std::string domain = mailbox.domain();
     if (is_address(local) && is_address(domain)) return "<" + local + "@" + domain + ">";
   } catch (const std::exception&) {
   }
-  return {};
+  return strip_address(entry);
 }
 
-}  // namespace
-
-std::vector<std::string> EnvelopeAddresses(const std::string& list_text) {
+std::vector<std::string> EnvelopeAddresses(std::string_view list_text) {
   std::vector<std::string> out;
-  VLValueList<std::string> pieces(list_text, ",", true, false);
-  pieces.trim_values();
-  for (const auto& piece : pieces.values) {
-    if (piece.empty()) continue;
-    std::string address = envelope_of(piece);
-    out.push_back(address.empty() ? strip_address(piece) : std::move(address));
-  }
+  for (const auto& entry : SplitAddressList(list_text)) out.push_back(EnvelopeAddress(entry));
   return out;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The plug-in's code for an address or header that holds a carriage return or line feed,
@@ -15,8 +16,18 @@ void RefuseLineBreaks(const std::string& text);
 // both are there, the whole text otherwise.
 std::string strip_address(const std::string& address);
 
-// The envelope addresses of an address list's text: split at "," and trimmed as the
-// header's list is read, each piece taken as its parsed mailbox ("<local@domain>"), so that a display name holding an address in angle brackets never becomes the
-// recipient. A piece that holds no address goes on as written (strip_address), for the
-// server to refuse.
-std::vector<std::string> EnvelopeAddresses(const std::string& list_text);
+// The commas that separate the entries of an address list (RFC 5322): those outside quoted
+// strings and comments, so that "Doe, Jane" <jd@example.org> is one entry. An unclosed
+// quote or comment runs to the end of the text.
+std::vector<std::size_t> AddressListCommas(std::string_view list_text);
+
+// The entries of an address list, split at those commas and trimmed, empty ones dropped.
+std::vector<std::string> SplitAddressList(std::string_view list_text);
+
+// The envelope form of one entry, taken as its parsed mailbox ("<local@domain>"), so that
+// a display name holding an address in angle brackets never becomes the recipient. An
+// entry that holds no address goes on as written (strip_address), for the server to refuse.
+std::string EnvelopeAddress(const std::string& entry);
+
+// EnvelopeAddress of every entry of an address list.
+std::vector<std::string> EnvelopeAddresses(std::string_view list_text);

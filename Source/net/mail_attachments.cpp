@@ -46,9 +46,16 @@ fmx::errcode VLSMTPContainerAttachments::add(const std::string& file_name, const
   if (name.find_first_of("\r\n") != std::string::npos) return kMailLineBreak;
   if (private_folder_.empty())
     if (const fmx::errcode code = make_private_folder(attachment_folder); code != 0) return code;
-  const fs::path path = private_folder_ / name;
-  if (const fmx::errcode code = write_to_file(path, bytes, std::ios::binary | std::ios::trunc); code != 0)
+  // Each copy in a folder of its own: two containers of one name are two attachments, each
+  // with its own bytes, and the name the mail shows stays the container's.
+  const fs::path folder = private_folder_ / std::to_string(entries_.size() + 1);
+  boost::system::error_code ec;
+  if (!fs::create_directory(folder, ec)) return ec ? static_cast<fmx::errcode>(ec.value()) : EEXIST;
+  const fs::path path = folder / name;
+  if (const fmx::errcode code = write_to_file(path, bytes, std::ios::binary | std::ios::trunc); code != 0) {
+    fs::remove(folder, ec);
     return code;
+  }
   entries_.push_back({path, type, true});
   return 0;
 }
@@ -59,6 +66,7 @@ fmx::errcode VLSMTPContainerAttachments::clear() {
     if (!entry.copy) continue;
     boost::system::error_code ec;
     fs::remove(entry.path, ec);
+    if (!ec) fs::remove(entry.path.parent_path(), ec);  // the copy's own folder
     if (ec && first == 0) first = static_cast<fmx::errcode>(ec.value());
   }
   entries_.clear();

@@ -1,6 +1,7 @@
 // The attachments of the thread's next mail: files the database names, sent from where
 // they are, and copies of container data, written into a private folder of the list's own
-// under the attachment folder and removed again when the list is emptied.
+// under the attachment folder (one numbered folder per copy) and removed again when the
+// list is emptied.
 #pragma once
 
 #include <string>
@@ -21,9 +22,9 @@ class VLSMTPContainerAttachments {
   // A file of the database's: attached unchanged, never copied or removed.
   void add(const boost::filesystem::path& path, const std::string& type);
   // A copy of the bytes named by the last component of `file_name` ("", "." and ".." are
-  // refused with 22, a name holding a line break with kMailLineBreak) in the list's private
-  // folder under `attachment_folder`; 0 or the error number, and nothing is added then.
-  // A second copy of the same name replaces the first.
+  // refused with 22, a name holding a line break with kMailLineBreak) in a folder of its
+  // own inside the list's private folder under `attachment_folder`, so copies of one name
+  // stay apart; 0 or the error number, and nothing is added then.
   fmx::errcode add(const std::string& file_name, const std::vector<char>& bytes,
                    const std::string& type, const boost::filesystem::path& attachment_folder);
   // Removes the copies (and the private folder) and empties the list; 0 or the first

@@ -1,61 +1,62 @@
 #include "net/mail_message.h"
 
-#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/LocalDateTime.h>
 #include <boost/algorithm/string/join.hpp>
-#include <boost/algorithm/string/replace.hpp>
+#include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include "core/errors.h"
-#include "crypto/base64.h"
+#include "files/file_reading.h"
 #include "net/mail_addresses.h"
+#include "net/mail_body_encoding.h"
+#include "net/mail_header_encoding.h"
 
 namespace {
 
 constexpr char kCrlf[] = "\r\n";
-constexpr int kBase64LineLength = 76;
 
-// A list separated by carriage returns, empty values dropped, each refused when it holds
-// a line break.
-VLValueList<std::string> split_lines(const std::string& text) {
-  VLValueList<std::string> list(text, "\r", true, false);
-  for (const auto& value : list.values) RefuseLineBreaks(value);
-  return list;
+// The entries of an address list given as lines separated by carriage returns (a line may
+// hold several entries), each line refused when it holds a line feed.
+std::vector<std::string> list_entries(const std::string& lines) {
+  std::vector<std::string> entries;
+  for (const auto& line : VLValueList<std::string>(lines, "\r", true, false).values) {
+    RefuseLineBreaks(line);
+    auto more = SplitAddressList(line);
+    entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+  return entries;
 }
 
-std::string joined(const VLValueList<std::string>& list) { return boost::algorithm::join(list.values, ","); }
+std::string joined(const std::vector<std::string>& entries) { return boost::algorithm::join(entries, ", "); }
 
-std::string with_crlf(const std::string& text) { return boost::algorithm::replace_all_copy(text, "\r", kCrlf); }
-
-std::unique_ptr<mimetic::MimeEntity> text_entity(const std::string& body, const char* type) {
+// Text in CR LF lines, quoted-printable when 8-bit bytes or long lines would not travel.
+std::unique_ptr<mimetic::MimeEntity> text_entity(const std::string& crlf_text, const char* type) {
   auto part = std::make_unique<mimetic::MimeEntity>();
   part->header().contentType(mimetic::ContentType(type));
-  part->body().assign(body);
+  if (NeedsTransferEncoding(crlf_text)) {
+    part->header().contentTransferEncoding(mimetic::ContentTransferEncoding("quoted-printable"));
+    part->body().assign(QuotedPrintable(crlf_text));
+  } else {
+    part->body().assign(crlf_text);
+  }
   return part;
 }
 
-// mimetic's Base64 encoder ends its lines with a bare LF: on the wire they would be one
-// line, far beyond SMTP's 1000 octets, and servers refuse the message.
-void end_lines_with_crlf(std::string& body) {
-  const auto breaks = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
-  if (breaks == 0) return;
-  std::string out;
-  out.reserve(body.size() + breaks);
-  for (const char c : body) {
-    if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
-    out += c;
-  }
-  body.swap(out);
+FoldAt fold_for(const std::string& field_name) {
+  for (const char* list : {"To", "From", "CC", "Reply-To"})
+    if (boost::algorithm::iequals(field_name, list)) return FoldAt::list_commas;
+  return FoldAt::blanks;
 }
 
 }  // namespace
 
 std::ostream& VLMimeticMIMEEntity::write(std::ostream& os, const char* /*eol*/) const {
-  for (const auto& field : header()) os << field.name() << ": " << field.value() << kCrlf;
+  for (const auto& field : header()) os << FoldedField(field.name(), field.value(), fold_for(field.name()));
   const mimetic::ContentType& type = header().contentType();
   if (type.isMultipart()) {
     const std::string boundary = "--" + type.param("boundary");
@@ -88,12 +89,16 @@ VLSMTPEmailMessage::VLSMTPEmailMessage(const std::string& from, const std::strin
 
 void VLSMTPEmailMessage::build_header(const std::string& from, const std::string& to,
                                       const std::string& subject, const std::string& text) {
+  // The lists are written as given, entry by entry: mimetic's list parser mangles quoted
+  // pairs and comments, and the envelope is taken from these same entries.
   mimetic::Header& header = top_->header();
-  header.to(mimetic::AddressList(joined(split_lines(to))));
+  to_ = list_entries(to);
+  header.push_back(mimetic::Field("To", joined(to_)));
   RefuseLineBreaks(from);
-  header.from(mimetic::MailboxList(from));
-  header.subject("=?utf-8?B?" + Base64_Encode(subject) + "?=");
-  text_part_ = text_entity(with_crlf(text) + "\r\n\r\n", "text/plain; charset=\"utf-8\"");
+  from_ = SplitAddressList(from);
+  header.push_back(mimetic::Field("From", joined(from_)));
+  header.subject(SubjectEncodedWords(subject));
+  text_part_ = text_entity(WithCrlfLineEnds(text) + "\r\n\r\n", "text/plain; charset=\"utf-8\"");
   header.mimeVersion(mimetic::MimeVersion("1.0"));
   custom_headers_["Date"] =
       Poco::DateTimeFormatter::format(Poco::LocalDateTime(), Poco::DateTimeFormat::RFC1123_FORMAT);
@@ -107,23 +112,23 @@ void VLSMTPEmailMessage::build_header(const std::string& from, const std::string
 VLSMTPEmailMessage::~VLSMTPEmailMessage() { custom_headers_.clear(); }
 
 void VLSMTPEmailMessage::set_cc_addresses(const std::string& cc) {
-  const auto list = split_lines(cc);
-  if (!list.values.empty()) top_->header().cc(mimetic::AddressList(joined(list)));
+  cc_ = list_entries(cc);
+  if (!cc_.empty()) top_->header().push_back(mimetic::Field("CC", joined(cc_)));
 }
 
 void VLSMTPEmailMessage::set_bcc_addresses(const std::string& bcc) {
-  bcc_ = split_lines(bcc);
-  bcc_.case_sensitive = true;
+  bcc_ = VLValueList<std::string>(bcc, "\r", true, false);
+  for (const auto& value : bcc_.values) RefuseLineBreaks(value);
 }
 
 void VLSMTPEmailMessage::set_reply_to(const std::string& reply_to) {
   if (reply_to.empty()) return;
   RefuseLineBreaks(reply_to);
-  top_->header().replyto(mimetic::AddressList(reply_to));
+  top_->header().push_back(mimetic::Field("Reply-To", joined(SplitAddressList(reply_to))));
 }
 
 void VLSMTPEmailMessage::set_html_alternative(const std::string& html) {
-  html_part_ = text_entity(with_crlf(html), "text/html; charset=\"utf-8\"");
+  html_part_ = text_entity(WithCrlfLineEnds(html), "text/html; charset=\"utf-8\"");
 }
 
 void VLSMTPEmailMessage::set_attachments(std::vector<MailAttachment> attachments) {
@@ -136,11 +141,15 @@ void VLSMTPEmailMessage::add_attachment(const MailAttachment& attachment) {
   if (!boost::filesystem::exists(boost::filesystem::symlink_status(path, ec)))
     throw VLPlugin_Exception(vl_code::kFileUnreadable);
   // The file name and the type go into the part's header fields.
-  RefuseLineBreaks(path.filename().string());
+  const std::string name = path.filename().string();
+  RefuseLineBreaks(name);
   RefuseLineBreaks(type);
-  auto part = std::make_unique<mimetic::Attachment>(path.string(), mimetic::ContentType(type),
-                                                    mimetic::Base64::Encoder(kBase64LineLength));
-  end_lines_with_crlf(part->body());
+  auto part = std::make_unique<mimetic::MimeEntity>();
+  mimetic::Header& header = part->header();
+  header.push_back(mimetic::Field("Content-Type", mimetic::ContentType(type).str() + "; " + MimeParameter("name", name)));
+  header.push_back(mimetic::Field("Content-Transfer-Encoding", "base64"));
+  header.push_back(mimetic::Field("Content-Disposition", "attachment; " + MimeParameter("filename", name)));
+  part->body().assign(Base64Lines(ReadFileAsBinary(path)));
   top_->body().parts().push_back(part.release());
 }
 
@@ -164,23 +173,18 @@ std::string VLSMTPEmailMessage::as_string() {
   build_message();
   std::ostringstream out;
   top_->write(out);
-  out << '\n';
+  out << kCrlf;
   return std::move(out).str();
 }
 
 std::string VLSMTPEmailMessage::envelope_sender() const {
-  const auto senders = EnvelopeAddresses(top_->header().field("From").value());
-  return senders.empty() ? std::string() : senders.front();
+  return from_.empty() ? std::string() : EnvelopeAddress(from_.front());
 }
 
 std::vector<std::string> VLSMTPEmailMessage::envelope_recipients() const {
-  const mimetic::Header& header = top_->header();
   std::vector<std::string> recipients;
-  for (const char* field : {"To", "CC"}) {
-    if (!header.hasField(field)) continue;  // reading must not add the field
-    const auto list = EnvelopeAddresses(header.field(field).value());
-    recipients.insert(recipients.end(), list.begin(), list.end());
-  }
+  for (const auto* entries : {&to_, &cc_})
+    for (const auto& entry : *entries) recipients.push_back(EnvelopeAddress(entry));
   for (const auto& bcc : bcc_.values) {
     const auto list = EnvelopeAddresses(bcc);
     recipients.insert(recipients.end(), list.begin(), list.end());

@@ -1,7 +1,9 @@
 // The one mail message a send uploads: a multipart/mixed MIME message with To, From,
 // Subject, Mime-Version, the thread's custom mail headers (Date among them), Cc and
 // Reply-To, a text/plain part or a multipart/alternative of text and HTML, and Base64
-// attachments. Bcc recipients are kept apart and never written.
+// attachments. Bcc recipients are kept apart and never written. The text is what SMTP
+// carries unchanged: CR LF line ends only, lines within 998 octets (8-bit or long-lined
+// text quoted-printable, header fields folded, the subject in several encoded words).
 #pragma once
 
 #include <map>
@@ -16,8 +18,8 @@
 
 #include "core/value_list.h"
 
-// The top entity: writes its own header fields unfolded, one per line, then its parts
-// with mimetic's own writer.
+// The top entity: writes its own header fields, folded at 78 characters (address lists
+// after their commas), then its parts with mimetic's own writer.
 class VLMimeticMIMEEntity : public mimetic::MultipartMixed {
  public:
   std::ostream& write(std::ostream& os, const char* eol = nullptr) const override;
@@ -51,7 +53,7 @@ class VLSMTPEmailMessage {
   std::string as_string();
 
   // What the sender reads: the envelope sender and the recipients (To, then Cc, then Bcc),
-  // from the parsed mailboxes.
+  // from the parsed mailboxes of the entries the header lists.
   std::string envelope_sender() const;
   std::vector<std::string> envelope_recipients() const;
 
@@ -63,6 +65,9 @@ class VLSMTPEmailMessage {
   void add_attachment(const MailAttachment& attachment);
 
   std::unique_ptr<VLMimeticMIMEEntity> top_;
+  std::vector<std::string> from_;  // the entries of the From, To and Cc fields
+  std::vector<std::string> to_;
+  std::vector<std::string> cc_;
   std::unique_ptr<mimetic::MimeEntity> text_part_;
   std::unique_ptr<mimetic::MimeEntity> html_part_;
   VLValueList<std::string> bcc_{std::string(), "\r", true, false};

@@ -44,5 +44,6 @@ int VLSMTP::send(VLSMTPEmailMessage& message) {
   } catch (const VLCurl_Exception& e) {
     return e.code();  // kept as the object's result code too
   }
+  curl_.discard_response();  // the server's last reply (250) is no HTTP response code
   return 0;
 }

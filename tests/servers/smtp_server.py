@@ -8,8 +8,10 @@ start, AUTH required); --user/--password for AUTH; --refuse ADDRESS refuses that
 Each received message is parsed with Python's email package and described in a file
 <n>.txt in --out, one item per line, tab-separated:
   auth <user>; from <envelope sender>; rcpt <recipient>; header <name> <value>;
+  address <field> <address> (each address Python reads in To, From, Cc and Reply-To);
   part <content type> <file name> <base64 of the decoded payload>; defects <count>;
-  raw <base64 of the message as received>
+  raw <base64 of the message as received, dots unstuffed>;
+  wire <base64 of the bytes that came after the server's 354 reply, up to the end of data>
 """
 import argparse
 import asyncio
@@ -22,13 +24,18 @@ import ssl
 from aiosmtpd.smtp import SMTP, AuthResult
 
 
-def describe(envelope, user):
+ADDRESS_FIELDS = ("to", "from", "cc", "reply-to")
+
+
+def describe(envelope, user, wire):
     data = envelope.original_content or envelope.content
     message = email.message_from_bytes(data, policy=email.policy.default)
     lines = ["auth\t%s" % (user or ""), "from\t%s" % envelope.mail_from]
     lines += ["rcpt\t%s" % r for r in envelope.rcpt_tos]
     for name, value in message.items():
         lines.append("header\t%s\t%s" % (name, str(value).replace("\n", " ").replace("\r", " ")))
+        if name.lower() in ADDRESS_FIELDS:
+            lines += ["address\t%s\t%s" % (name, a.addr_spec) for a in getattr(value, "addresses", ())]
     defects = len(message.defects)
     for part in message.walk():
         defects += len(part.defects)
@@ -40,7 +47,24 @@ def describe(envelope, user):
                                            base64.b64encode(payload).decode()))
     lines.append("defects\t%d" % defects)
     lines.append("raw\t%s" % base64.b64encode(data).decode())
+    lines.append("wire\t%s" % base64.b64encode(wire).decode())
     return "\n".join(lines) + "\n"
+
+
+class RecordingSMTP(SMTP):
+    """Keeps every byte the client sent, so that the message can be read as it travelled."""
+
+    def data_received(self, data):
+        if not hasattr(self, "wire"):
+            self.wire = bytearray()
+        self.wire += data
+        super().data_received(data)
+
+    async def smtp_DATA(self, arg):
+        # The client sends the message only after the 354 reply: what has arrived by now
+        # is the dialogue before it.
+        self.data_start = len(getattr(self, "wire", b""))
+        await super().smtp_DATA(arg)
 
 
 class Handler:
@@ -63,7 +87,7 @@ class Handler:
         user = session.auth_data.login.decode() if session.auth_data else ""
         path = os.path.join(self.out, "%d.txt" % self.count)
         with open(path + ".part", "w") as f:
-            f.write(describe(envelope, user))
+            f.write(describe(envelope, user, bytes(server.wire[server.data_start:])))
         os.rename(path + ".part", path)
         return "250 Message accepted"
 
@@ -119,8 +143,8 @@ def main():
         if args.mode == "drop":
             return Dropper()
         if args.mode == "plain":
-            return SMTP(handler, hostname="localhost", data_size_limit=None)
-        return SMTP(handler, hostname="localhost", data_size_limit=None, authenticator=authenticator,
+            return RecordingSMTP(handler, hostname="localhost", data_size_limit=None)
+        return RecordingSMTP(handler, hostname="localhost", data_size_limit=None, authenticator=authenticator,
                     auth_required=True,
                     auth_require_tls=args.mode == "starttls",
                     tls_context=context if args.mode == "starttls" else None,

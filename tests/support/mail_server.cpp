@@ -35,9 +35,11 @@ ReceivedMail read_mail(const std::filesystem::path& path) {
     else if (kind == "from") mail.sender = at(1);
     else if (kind == "rcpt") mail.recipients.push_back(at(1));
     else if (kind == "header") mail.headers.emplace_back(at(1), at(2));
+    else if (kind == "address") mail.addresses.emplace_back(at(1), at(2));
     else if (kind == "part") mail.parts.push_back({at(1), at(2), decoded(at(3))});
     else if (kind == "defects") mail.defects = std::stoi(at(1));
     else if (kind == "raw") mail.raw = decoded(at(1));
+    else if (kind == "wire") mail.wire = decoded(at(1));
   }
   return mail;
 }

@@ -21,10 +21,12 @@ struct ReceivedMail {
   std::string user;  // who logged in, empty without AUTH
   std::string sender;
   std::vector<std::string> recipients;
-  std::vector<std::pair<std::string, std::string>> headers;  // as parsed, in order
-  std::vector<ReceivedPart> parts;                            // every part, depth first
+  std::vector<std::pair<std::string, std::string>> headers;    // as parsed, in order
+  std::vector<std::pair<std::string, std::string>> addresses;  // (field, address) as parsed
+  std::vector<ReceivedPart> parts;                              // every part, depth first
   int defects = -1;
-  std::string raw;
+  std::string raw;   // the message, dots unstuffed
+  std::string wire;  // the bytes after the 354 reply through the end of data
 };
 
 class MailServer {

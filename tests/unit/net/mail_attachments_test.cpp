@@ -39,12 +39,15 @@ TEST_F(Attachments, ContainerCopiesLiveInAPrivateFolderUntilTheListIsEmptied) {
   ASSERT_EQ(list.size(), 3u);
   const fs::path copy = list[0].first;
   EXPECT_EQ(copy.filename(), "notes.txt");  // the last name component only
-  EXPECT_EQ(list[1].first, copy);           // a second container of the name replaces our copy
-  EXPECT_EQ(TempTree::read(copy), "second");
+  EXPECT_EQ(list[1].first.filename(), "notes.txt");
+  EXPECT_NE(list[1].first, copy);  // a second container of the name has its own copy
+  EXPECT_EQ(TempTree::read(copy), "first");
+  EXPECT_EQ(TempTree::read(list[1].first), "second");
   EXPECT_EQ(list[0].second, "application/octet-stream");
   EXPECT_EQ(list[1].second, "text/plain");
   EXPECT_EQ(list[2].first, own);
-  const fs::path folder = copy.parent_path();
+  const fs::path folder = copy.parent_path().parent_path();  // the list's private folder
+  EXPECT_EQ(list[1].first.parent_path().parent_path(), folder);
   EXPECT_EQ(folder.parent_path().filename(), "SMTP_Attachments");
   EXPECT_EQ(folder.parent_path().parent_path().filename(), "Velmora");
   struct stat st {};
@@ -54,6 +57,7 @@ TEST_F(Attachments, ContainerCopiesLiveInAPrivateFolderUntilTheListIsEmptied) {
   EXPECT_EQ(call(VL_SMTPAddAttachment, 402).code, 0);
   EXPECT_TRUE(g_smtp_attachments.list().empty());
   EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(list[1].first));
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(TempTree::read(own), "database file");  // never ours to remove
 }

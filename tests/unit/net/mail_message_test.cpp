@@ -13,12 +13,12 @@ namespace {
 
 std::string boundary_of(const std::string& message) {
   std::smatch m;
-  EXPECT_TRUE(std::regex_search(message, m, std::regex("^Content-Type: multipart/mixed; boundary=\"([^\"]+)\"\r\n")))
+  EXPECT_TRUE(std::regex_search(message, m, std::regex("^Content-Type: multipart/mixed;(?:\r\n)? boundary=\"([^\"]+)\"\r\n")))
       << message;
   return m.size() > 1 ? m[1].str() : "";
 }
 
-TEST(MailMessage, TopLevelIsLaidOutFieldByFieldAndEndsWithALoneLineFeed) {
+TEST(MailMessage, TopLevelIsLaidOutFieldByFieldAndEndsWithCrLf) {
   TempTree tree;
   const auto file = tree.write("notes.txt", "attached bytes");
   MailHeaders headers = {{"X-Tag", "one"}, {"Date", "set by the database"}, {"A-First", "a"}};
@@ -37,7 +37,7 @@ TEST(MailMessage, TopLevelIsLaidOutFieldByFieldAndEndsWithALoneLineFeed) {
   EXPECT_TRUE(headers.empty());  // custom headers serve one message
   const std::string b = "--" + std::regex_replace(boundary_of(text), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
   const std::regex layout(
-      "Content-Type: multipart/mixed; boundary=\"[^\"]+\"\r\n"
+      "Content-Type: multipart/mixed;(\r\n)? boundary=\"[^\"]+\"\r\n"  // folded when long
       "To: bob@example.org, Cy <cy@example.org>\r\n"
       "From: Ann <ann@example.org>\r\n"
       "Subject: =\\?utf-8\\?B\\?R3LDvMOfZQ==\\?=\r\n"
@@ -56,7 +56,7 @@ TEST(MailMessage, TopLevelIsLaidOutFieldByFieldAndEndsWithALoneLineFeed) {
       "Content-Transfer-Encoding: [Bb]ase64\r\n"
       "Content-Disposition: attachment; filename=\"notes.txt\"\r\n"
       "\r\n"
-      "YXR0YWNoZWQgYnl0ZXM=\r\n" + b + "--\r\n\n");
+      "YXR0YWNoZWQgYnl0ZXM=\r\n" + b + "--\r\n\r\n");
   EXPECT_TRUE(std::regex_match(text, layout)) << text;
   EXPECT_EQ(text.find("hidden"), std::string::npos);
 }
@@ -81,31 +81,39 @@ TEST(MailMessage, HtmlMakesAnAlternativeAndEmptyFieldsStayOut) {
   EXPECT_EQ(text.find("Subject: =?utf-8?B??=\r\n"), text.find("Subject:"));
 }
 
-TEST(MailMessage, LongFieldsStayOnOneLineAtTheTop) {
-  MailHeaders headers;
+TEST(MailMessage, LongFieldsAreFoldedAfterTheirCommasAndAPlainTextIsNotEncoded) {
+  MailHeaders headers = {{"X-Long", std::string(60, 'a') + " " + std::string(60, 'b')}};
   std::string to;
   for (int i = 0; i < 20; ++i) to += "someone" + std::to_string(i) + "@example.org\r";
-  VLSMTPEmailMessage m("a@example.org", to, "s", "t", headers);
+  VLSMTPEmailMessage m("a@example.org", to, "s", "plain text", headers);
   const std::string text = m.as_string();
-  const auto start = text.find("\r\nTo: ");
-  const auto end = text.find("\r\n", start + 2);
-  EXPECT_NE(text.substr(start, end - start).find("someone19@example.org"), std::string::npos);
+  const auto start = text.find("\r\nTo: ") + 2;
+  const std::string field = text.substr(start, text.find("\r\nFrom: ") + 2 - start);
+  EXPECT_NE(field.find("someone2@example.org,\r\n someone3@"), std::string::npos) << field;
+  EXPECT_NE(field.find(" someone19@example.org\r\n"), std::string::npos) << field;
+  for (std::size_t at = 0, end; (end = field.find("\r\n", at)) != std::string::npos; at = end + 2)
+    EXPECT_LE(end - at, 78u);
+  EXPECT_NE(text.find("\r\nX-Long: " + std::string(60, 'a') + "\r\n " + std::string(60, 'b') + "\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("Content-Transfer-Encoding"), std::string::npos);
+  EXPECT_NE(text.find("\r\n\r\nplain text\r\n\r\n"), std::string::npos);
 }
 
 TEST(MailMessage, EnvelopeComesFromTheParsedMailboxes) {
   MailHeaders headers;
   VLSMTPEmailMessage m("Sender Name <sender@example.org>",
                        "Shown <x@evil.example> <real@example.org>\rplain@example.org", "s", "t", headers);
-  m.set_cc_addresses("Two, Parts <cc@example.org>");
+  m.set_cc_addresses("Two, Parts <cc@example.org>\r\"Doe, Jane\" <jd@example.org>");
   m.set_bcc_addresses("bcc@example.org\rNo Address");
   EXPECT_EQ(m.envelope_sender(), "<sender@example.org>");
-  // An unquoted comma splits a display name, as address lists are read; what holds no
-  // address goes on as the header shows it ("Two" has become "@"), for the server to refuse.
-  const std::vector<std::string> expected = {"<real@example.org>", "<plain@example.org>", "@",
-                                             "<cc@example.org>", "<bcc@example.org>", "No Address"};
+  // An unquoted comma splits a display name, as address lists are read, a quoted one does
+  // not; what holds no address goes on as the header shows it, for the server to refuse.
+  const std::vector<std::string> expected = {"<real@example.org>", "<plain@example.org>", "Two",
+                                             "<cc@example.org>",   "<jd@example.org>",    "<bcc@example.org>",
+                                             "No Address"};
   EXPECT_EQ(m.envelope_recipients(), expected);
   const std::string text = m.as_string();
   EXPECT_EQ(text.find("\r\nCC: "), text.rfind("\r\nCC: "));  // reading added no field
+  EXPECT_NE(text.find("\r\nCC: Two, Parts <cc@example.org>, \"Doe, Jane\" <jd@example.org>\r\n"), std::string::npos);
   MailHeaders none;
   VLSMTPEmailMessage empty("a@example.org", "", "s", "t", none);
   EXPECT_TRUE(empty.envelope_recipients().empty());

@@ -2,6 +2,8 @@
 // each message read back by Python's email package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/filesystem.hpp>
 
 #include "../files/temp_tree.h"
@@ -44,6 +46,29 @@ class MailSend : public ::testing::Test {
       if (n == name) return value;
     return "<absent>";
   }
+  // What went over the wire: CR LF line ends only, lines within 998 octets, every line that
+  // starts with "." sent with one more, and the end of data after the message's own CR LF.
+  static void expect_lines_servers_accept(const ReceivedMail& m) {
+    std::string stuffed;
+    for (std::size_t at = 0; at < m.raw.size(); ++at) {
+      if (m.raw[at] == '.' && (at == 0 || m.raw[at - 1] == '\n')) stuffed += '.';
+      stuffed += m.raw[at];
+    }
+    EXPECT_EQ(m.wire, stuffed + ".\r\n");
+    EXPECT_EQ(m.raw.substr(m.raw.size() - 6), "--\r\n\r\n");
+    for (std::size_t at = 0; at < m.raw.size(); ++at) {
+      if (m.raw[at] == '\r') EXPECT_TRUE(at + 1 < m.raw.size() && m.raw[at + 1] == '\n') << "bare CR at " << at;
+      if (m.raw[at] == '\n') EXPECT_TRUE(at > 0 && m.raw[at - 1] == '\r') << "bare LF at " << at;
+    }
+    for (std::size_t at = 0, end; (end = m.raw.find("\r\n", at)) != std::string::npos; at = end + 2)
+      EXPECT_LE(end - at, 998u) << m.raw.substr(at, 40);
+    EXPECT_EQ(m.defects, 0);
+  }
+  // A decoded text part with each line end as one LF (quoted-printable gives LF, 7bit CR LF).
+  static std::string lines(std::string payload) {
+    for (std::size_t at; (at = payload.find("\r\n")) != std::string::npos;) payload.erase(at, 1);
+    return payload;
+  }
   vltest::PluginSession session;
   TempTree tree;
 };
@@ -75,13 +100,7 @@ TEST_F(MailSend, AMessageArrivesAsBuiltAndItsCopiesAreRemoved) {
   EXPECT_EQ(header(m, "To"), "bob@example.org, Cy <cy@example.org>");
   EXPECT_EQ(m.raw.find("hidden@example.org"), std::string::npos);
   EXPECT_EQ(m.defects, 0);
-  // Every line ends in CR LF and fits SMTP's limit, but for the lone LF after the closing
-  // boundary line.
-  const std::size_t lone = m.raw.rfind("--\r\n\n") + 4;
-  for (std::size_t at = 0, end; (end = m.raw.find('\n', at)) != std::string::npos; at = end + 1) {
-    if (end != lone) EXPECT_TRUE(end > 0 && m.raw[end - 1] == '\r') << at;
-    EXPECT_LE(end - at, 998u) << at;
-  }
+  expect_lines_servers_accept(m);
   ASSERT_EQ(m.parts.size(), 6u);
   EXPECT_EQ(m.parts[0].type, "multipart/mixed");
   EXPECT_EQ(m.parts[1].type, "multipart/alternative");
@@ -184,6 +203,146 @@ TEST_F(MailSend, TheEnvelopeIsWhatTheHeaderShows) {
   const auto r = call(VL_SMTPSend, 401, {"a@example.org", "b@example.org\nBcc: c@evil.example", "s", "t"});
   EXPECT_EQ(r.last_error, 43);
   EXPECT_EQ(smtp.received().size(), 1u);
+}
+
+TEST_F(MailSend, NoBareLineEndTravelsAndEveryLeadingDotIsDoubledOnce) {
+  MailServer smtp("plain");
+  server(smtp);
+  // A lone LF before ".\r\n" would end the data for servers that take it as a line end, and
+  // what follows would run as commands.
+  const std::string text = "one\n.\r\nMAIL FROM:<x@evil.example>\r\nRCPT TO:<victim@example.org>\r\nDATA\r\n"
+                           ".\rtwo\n..dots\r\n.";
+  const std::string html = "<p>a</p>\n.\n<p>b</p>\r.x";
+  const auto r = call(VL_SMTPSend, 401, {"a@example.org", "bob@example.org", "s", text.c_str(), "", "", "", html.c_str()});
+  ASSERT_EQ(r.code, 0) << r.last_error;
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  const ReceivedMail& m = mails[0];
+  EXPECT_EQ(m.recipients, std::vector<std::string>{"bob@example.org"});
+  expect_lines_servers_accept(m);
+  EXPECT_NE(m.wire.find("\r\n..\r\nMAIL FROM:"), std::string::npos);
+  EXPECT_NE(m.wire.find("\r\n...dots\r\n"), std::string::npos);
+  ASSERT_EQ(m.parts.size(), 4u);
+  EXPECT_EQ(lines(m.parts[2].payload), "one\n.\nMAIL FROM:<x@evil.example>\nRCPT TO:<victim@example.org>\nDATA\n"
+                                       ".\ntwo\n..dots\n.\n\n");
+  EXPECT_EQ(lines(m.parts[3].payload), "<p>a</p>\n.\n<p>b</p>\n.x");
+}
+
+TEST_F(MailSend, LongLinesEightBitTextAndLongSubjectsArriveAsWritten) {
+  MailServer smtp("plain");
+  server(smtp);
+  std::string subject;
+  for (int i = 0; i < 500; ++i) subject += "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80";  // 2,000 characters
+  const std::string text = std::string(3000, 'x') + "\rGr\xC3\xBC\xC3\x9F" "e = \xE2\x82\xAC \r.\rblank at the end \r";
+  const std::string html = "<p>" + std::string(1500, 'y') + "</p>";
+  std::string to;
+  std::vector<std::string> recipients;
+  for (int i = 0; i < 40; ++i) {
+    recipients.push_back("someone" + std::to_string(i) + "@example.org");
+    to += "Some One " + std::to_string(i) + " <" + recipients.back() + ">\r";
+  }
+  const auto r = call(VL_SMTPSend, 401, {"a@example.org", to.c_str(), subject.c_str(), text.c_str(), "", "", "",
+                                         html.c_str()});
+  ASSERT_EQ(r.code, 0) << r.last_error;
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  const ReceivedMail& m = mails[0];
+  expect_lines_servers_accept(m);
+  EXPECT_EQ(m.recipients, recipients);
+  EXPECT_EQ(header(m, "Subject"), subject);
+  ASSERT_EQ(m.parts.size(), 4u);
+  std::string expected_text = text + "\r\r";  // the builder ends the text with two line ends
+  std::replace(expected_text.begin(), expected_text.end(), '\r', '\n');
+  EXPECT_EQ(lines(m.parts[2].payload), expected_text);
+  EXPECT_EQ(m.parts[3].payload, html);
+  // Both parts are quoted-printable; the top header's lines and encoded words are short.
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = m.raw.find(what); at != std::string::npos; at = m.raw.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\r\nContent-Transfer-Encoding: quoted-printable\r\n"), 2u);
+  const std::string top = m.raw.substr(0, m.raw.find("\r\n\r\n") + 2);
+  for (std::size_t at = 0, end; (end = top.find("\r\n", at)) != std::string::npos; at = end + 2)
+    EXPECT_LE(end - at, 78u) << top.substr(at, end - at);
+  EXPECT_GT(count("=?utf-8?B?"), 40u);
+  for (std::size_t at = top.find("=?utf-8?B?"); at != std::string::npos; at = top.find("=?utf-8?B?", at + 1))
+    EXPECT_LE(top.find("?=", at + 10) + 2 - at, 75u);
+  std::vector<std::string> to_addresses;
+  for (const auto& [field, address] : m.addresses)
+    if (field == "To") to_addresses.push_back(address);
+  EXPECT_EQ(to_addresses, recipients);
+}
+
+TEST_F(MailSend, AttachmentsArriveUnderTheirExactNamesEachWithItsOwnBytes) {
+  MailServer smtp("plain");
+  server(smtp);
+  std::string long_name;
+  for (int i = 0; i < 100; ++i) long_name += "\xC3\xA9";
+  long_name += ".bin";
+  const std::vector<std::pair<std::string, std::string>> containers = {
+      {"evil.exe\"; x=\".txt", "quote"},
+      {"back\\slash \"q\".txt", "backslash"},
+      {"Gr\xC3\xBC\xC3\x9F" "e \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.pdf", "utf-8"},
+      {long_name, "long"},
+      {"a.bin", "first a.bin"},
+      {"dir/a.bin", "second a.bin"},
+  };
+  for (const auto& [name, bytes] : containers)
+    ASSERT_EQ(call(VL_SMTPAddAttachment, 402, {vltest::container({{"FNAM", name}, {"FILE", bytes}})}).code, 0) << name;
+  const auto one = tree.write("one/same.txt", "file one");
+  const auto two = tree.write("two/same.txt", "file two");
+  const std::string paths = one.string() + "\r" + two.string();
+  const auto r = call(VL_SMTPSend, 401, {"a@example.org", "b@example.org", "s", "t", "", "", "", "", paths.c_str()});
+  ASSERT_EQ(r.code, 0) << r.last_error;
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  const ReceivedMail& m = mails[0];
+  expect_lines_servers_accept(m);
+  auto expected = containers;
+  expected[5].first = "a.bin";
+  expected.emplace_back("same.txt", "file one");
+  expected.emplace_back("same.txt", "file two");
+  ASSERT_EQ(m.parts.size(), expected.size() + 2);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(m.parts[i + 2].file_name, expected[i].first);
+    EXPECT_EQ(m.parts[i + 2].payload, expected[i].second) << expected[i].first;
+  }
+  for (const char c : m.raw) EXPECT_LT(static_cast<unsigned char>(c), 0x80);  // names encoded, not raw
+}
+
+TEST_F(MailSend, RecipientsSplitOnlyAtCommasBetweenEntries) {
+  MailServer smtp("plain");
+  server(smtp);
+  const auto r = call(VL_SMTPSend, 401,
+                      {"\"Boss, The\" <boss@example.org>",
+                       "\"Doe, Jane\" <jd@example.org>\r(Doe, J) jd2@example.org, \"a\\\"b, c\" <q@example.org>", "s",
+                       "t", "\"Roe, R\" <rr@example.org>"});
+  ASSERT_EQ(r.code, 0) << r.last_error;
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  const ReceivedMail& m = mails[0];
+  EXPECT_EQ(m.sender, "boss@example.org");
+  const std::vector<std::string> recipients = {"jd@example.org", "jd2@example.org", "q@example.org",
+                                               "rr@example.org"};
+  EXPECT_EQ(m.recipients, recipients);
+  // The header lists the same entries.
+  const std::vector<std::pair<std::string, std::string>> addresses = {
+      {"To", "jd@example.org"}, {"To", "jd2@example.org"}, {"To", "q@example.org"},
+      {"From", "boss@example.org"}, {"CC", "rr@example.org"}};
+  EXPECT_EQ(m.addresses, addresses);
+  EXPECT_EQ(m.defects, 0);
+}
+
+TEST_F(MailSend, AfterAMailTheResponseCodeIsZeroAndTheResponseHeadersEmpty) {
+  MailServer smtp("plain");
+  server(smtp);
+  g_http_response_code = 200;  // what an earlier HTTP transfer left
+  g_http_response_headers = "HTTP/1.1 200 OK\r\nServer: x\r\n\r\n";
+  ASSERT_EQ(call(VL_SMTPSend, 401, {"a@example.org", "b@example.org", "s", "t"}).code, 0);
+  ASSERT_EQ(smtp.received().size(), 1u);
+  EXPECT_EQ(call(VL_HTTP_ResponseCode, 181).number, 0);
+  EXPECT_EQ(call(VL_HTTP_ResponseHeaders, 182).text, "");
 }
 
 TEST_F(MailSend, TheUrlFollowsUserAndForceOption) {
