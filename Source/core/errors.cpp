@@ -27,7 +27,14 @@ fmx::errcode CallRecord::finish(fmx::errcode work_code) noexcept {
   if (final_code == 0 && !nested_) final_code = g_last_error;
   if (final_code == 0) final_code = work_code;
   g_last_error = final_code;
+  if (final_code != 0 && outer_ && outer_->nested_failure_ == 0) outer_->nested_failure_ = final_code;
   return final_code != 0 ? vl_code::kFailed : 0;
+}
+
+fmx::errcode evaluation_failure(fmx::errcode evaluation_code) noexcept {
+  if (evaluation_code == 0) return 0;
+  const CallRecord* call = CallRecord::current();
+  return call && call->nested_failure() != 0 ? call->nested_failure() : evaluation_code;
 }
 
 void throw_errno() { throw VLPlugin_Exception(errno); }

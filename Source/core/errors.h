@@ -35,7 +35,9 @@ class VLPlugin_Exception : public std::runtime_error {
 // What one external call has recorded: its first non-zero code. A call made while another
 // runs on the thread (a calculation evaluated from inside a call) has its own record, so
 // its failure never becomes the outer call's code; it still sets the thread's last error
-// when it ends, and the outer call sets its own when it ends.
+// when it ends, and the outer call sets its own when it ends. The outer call keeps the
+// first failing code of the calls nested in it, so that when a calculation it evaluated
+// fails (the host tells only -1 then) it can answer that cause.
 class CallRecord {
  public:
   CallRecord() noexcept : outer_(current_) {
@@ -52,14 +54,22 @@ class CallRecord {
   // nested in it) one left in the thread's last error, else `code`, becomes the thread's
   // last error; the host gets -1 when there is one, 0 otherwise.
   fmx::errcode finish(fmx::errcode code) noexcept;
+  // The first non-zero code a call nested in this one ended with; 0 when none failed.
+  fmx::errcode nested_failure() const noexcept { return nested_failure_; }
 
   fmx::errcode code = 0;
 
  private:
   CallRecord* outer_;
   bool nested_ = false;  // a call ran inside this one: the last error may be its
+  fmx::errcode nested_failure_ = 0;
   static thread_local CallRecord* current_;
 };
+
+// The code of a call whose calculation the host evaluated with `evaluation_code`: 0 when it
+// succeeded; else the first failing code of the plug-in calls inside that evaluation, else
+// the host's own code (a syntax error, a nesting limit).
+fmx::errcode evaluation_failure(fmx::errcode evaluation_code) noexcept;
 
 // Clears the thread's last error and last DDL error; answers 0.
 fmx::errcode NoError() noexcept;

@@ -59,13 +59,20 @@ std::string error_line(const Evaluation& e) {
   return "error: " + std::to_string(code) + (meaning.empty() ? "" : " (" + meaning + ")");
 }
 
-std::string syntax_line(const Evaluation& e) {
+// "syntax error at position 7: …", or "… at line 3, position 7: …" for a line of standard
+// input (line counted from 1, 0 for none).
+std::string syntax_line(const Evaluation& e, std::size_t line = 0) {
   return std::string(e.status == EvalStatus::kUnknownFunction ? "unknown function" : "syntax error") +
-         " at position " + std::to_string(e.position) + ": " + e.message;
+         " at " + (line ? "line " + std::to_string(line) + ", " : std::string()) + "position " +
+         std::to_string(e.position) + ": " + e.message;
 }
+
+// Set when a script run since the last expression failed.
+bool script_failed = false;
 
 // A script's own result or error, shown as the script runs.
 void report_script(const std::string& script, const Evaluation& e, bool raw) {
+  script_failed = script_failed || e.status != EvalStatus::kOk;
   std::ostringstream line;
   switch (e.status) {
     case EvalStatus::kOk: cli::print_result(line, e.value, raw); break;
@@ -82,7 +89,8 @@ class Session {
  public:
   explicit Session(const cli::Options& options) : options_(options) {}
 
-  Outcome run(const std::string& expression) {
+  // `line`: the expression's line of standard input, 0 for an EXPR argument.
+  Outcome run(const std::string& expression, std::size_t line) {
     take_sql_failure();  // only this expression's SQL failure is shown
     const Evaluation e = evaluate(expression);
     switch (e.status) {
@@ -94,7 +102,8 @@ class Session {
         std::cerr << error_line(e) << '\n';
         return Outcome::kFailed;
       default:
-        std::cerr << syntax_line(e) << '\n';
+        std::cout.flush();
+        std::cerr << syntax_line(e, line) << '\n';
         return Outcome::kUsage;
     }
   }
@@ -145,27 +154,35 @@ int run_all(Host& host, const cli::Options& options) {
     for (const auto& f : registered_functions()) print_function(f);
   }
   Session session(options);
-  bool failed = false;
-  const auto one = [&](const std::string& expression) {
-    const Outcome o = session.run(expression);
+  bool failed = false, usage = false;
+  const auto one = [&](const std::string& expression, std::size_t line) {
+    const Outcome o = session.run(expression, line);
     // As a real host does between calculations: scripts the expression started run, then
     // work deferred to idle time.
-    run_started_scripts();
+    script_failed = false;
+    if (!run_started_scripts()) {
+      std::cout.flush();
+      std::cerr << "vlhost: scripts stopped after " << kMaxScriptRuns
+                << " runs started by one expression (a script that starts itself?)\n";
+      script_failed = true;
+    }
     host.idle(0);
-    failed = failed || o == Outcome::kFailed;
+    failed = failed || o == Outcome::kFailed || script_failed;
+    usage = usage || o == Outcome::kUsage;
     return o != Outcome::kUsage;
   };
   if (!options.expressions.empty()) {
     for (const auto& e : options.expressions)
-      if (!one(e)) return kExitUsage;
+      if (!one(e, 0)) return kExitUsage;
   } else if (!options.list) {
+    // As sqlite3 and bc do, a line that does not parse is reported and the next is read.
     std::string line;
-    while (std::getline(std::cin, line)) {
+    for (std::size_t number = 1; std::getline(std::cin, line); ++number) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      if (!one(line)) return kExitUsage;
+      one(line, number);
     }
   }
-  return failed ? kExitCallFailed : 0;
+  return usage ? kExitUsage : failed ? kExitCallFailed : 0;
 }
 
 // The plug-in's version from its description ("Version: 4.1.4" on the first line).

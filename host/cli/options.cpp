@@ -7,17 +7,24 @@
 namespace vlhost::cli {
 namespace {
 
-int to_int(const std::string& option, const std::string& value) {
+// A whole number in [low, high], the range the call structure's field holds.
+int to_int(const std::string& option, const std::string& value, int low, int high) {
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
   std::size_t used = 0;
-  int n = 0;
+  long n = 0;
   try {
-    n = std::stoi(value, &used);
-  } catch (const std::exception&) {
+    n = std::stol(value, &used);
+  } catch (const std::invalid_argument&) {
     used = 0;
+  } catch (const std::out_of_range&) {
+    n = high + 1L;  // all digits, but too many of them
+    used = value.size();
   }
   if (used != value.size() || value.empty())
-    throw std::invalid_argument(option + " needs a number, not \"" + value + "\"");
-  return n;
+    throw std::invalid_argument(option + " needs a number from " + range + ", not \"" + value + "\"");
+  if (n < low || n > high)
+    throw std::invalid_argument(option + " takes " + range + ", not " + value);
+  return static_cast<int>(n);
 }
 
 // A function name alone, as --list takes it: anything else after --list is an expression.
@@ -44,11 +51,11 @@ std::string help() {
          "standard input (blank lines are skipped).\n"
          "\n"
          "  --plugin PATH       the plug-in to load (default: ../lib/libvelmora.so beside vlhost)\n"
-         "  --interface N       the interface version sent at init (default 57); below 57 the\n"
-         "                      script-step functions are not available, below 56 functions\n"
-         "                      are registered without descriptions\n"
-         "  --app-type N        the application type sent at init (default 1, desktop;\n"
-         "                      3, 4 and 7 are server types)\n"
+         "  --interface N       the interface version sent at init, 0 to 32767 (default 57);\n"
+         "                      below 57 the script-step functions are not available, below\n"
+         "                      56 functions are registered without descriptions\n"
+         "  --app-type N        the application type sent at init, 0 to 255 (default 1,\n"
+         "                      desktop; 3, 4 and 7 are server types)\n"
          "  --db FILE           the SQLite database of the current file (default: in memory);\n"
          "                      Get ( FileName ) is then FILE's name without its extension\n"
          "  --out FILE          write the bytes of the container result's main stream to FILE;\n"
@@ -66,15 +73,19 @@ std::string help() {
          "A text or number result prints as it is; a container prints as\n"
          "\"container: NAME TYPE BYTES\" (and WxH for a picture). A failed call prints\n"
          "\"error: N (meaning)\" on standard error, N being the plug-in's last error, and the\n"
-         "next EXPR is evaluated.\n"
+         "next EXPR is evaluated. A syntax error in an EXPR stops there; on standard input it\n"
+         "names its line (\"syntax error at line 3, position 7: ...\") and the next line is\n"
+         "still read. Scripts started by one expression stop after 10000 runs (a script that\n"
+         "starts itself), which counts as a failed call.\n"
          "\n"
-         "Exit status:\n"
-         "  0  every expression succeeded\n"
-         "  1  a call failed (see its \"error:\" line), or the plug-in cannot be loaded\n"
-         "  2  usage: an unknown option, a syntax error or unknown function (evaluation stops\n"
-         "     there), a --script body that does not parse (nothing runs), --out with a result\n"
-         "     that is not a container or with a second container result, --list of an\n"
-         "     unknown NAME\n"
+         "Exit status (on standard input, the worst of all lines):\n"
+         "  0  every expression and every script it started succeeded\n"
+         "  1  a call or a --script run failed (see its \"error:\" line), scripts were stopped,\n"
+         "     --out cannot write its file, or the plug-in cannot be loaded\n"
+         "  2  usage: an unknown option or a value out of range, a syntax error or unknown\n"
+         "     function, a --script body that does not parse (nothing runs), --out with a\n"
+         "     result that is not a container or with a second container result, --list of\n"
+         "     an unknown NAME\n"
          "\n"
          "docs/host.md describes the host and its calculations; docs/errors.md lists the codes.\n";
 }
@@ -90,9 +101,9 @@ Options parse_options(int argc, char** argv) {
     if (arg == "--plugin") {
       o.plugin = value();
     } else if (arg == "--interface") {
-      o.interface_version = to_int(arg, value());
+      o.interface_version = to_int(arg, value(), 0, 32767);
     } else if (arg == "--app-type") {
-      o.application_type = to_int(arg, value());
+      o.application_type = to_int(arg, value(), 0, 255);
     } else if (arg == "--db") {
       o.database = value();
     } else if (arg == "--out") {

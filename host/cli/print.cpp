@@ -1,6 +1,8 @@
 #include "print.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -48,9 +50,16 @@ bool write_main_stream(const Value& value, const std::string& file) {
   const auto streams = value.stream_views();
   const StreamView* main = main_stream(streams);
   if (!main) return false;
+  // The stream sets errno from the open, write or close that failed: the reason shown.
+  const auto failed = [&] {
+    return std::runtime_error("cannot write " + file + ": " + std::strerror(errno));
+  };
+  errno = 0;
   std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  if (!f) throw failed();
   f.write(main->bytes.data(), static_cast<std::streamsize>(main->bytes.size()));
-  if (!f) throw std::runtime_error("cannot write " + file);
+  f.close();
+  if (!f) throw failed();
   return true;
 }
 

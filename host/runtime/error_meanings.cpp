@@ -1,5 +1,8 @@
 #include "vlhost/error_meanings.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -25,7 +28,7 @@ constexpr M kTransfer[] = {
     {3, "libcurl: the URL is malformed"},
     {5, "libcurl: the proxy's name cannot be resolved"},
     {6, "libcurl: the host name cannot be resolved"},
-    {7, "libcurl: cannot connect to the server (or out of memory)"},
+    {7, "libcurl: cannot connect to the server"},
     {8, "libcurl: the server's reply is not understood"},
     {9, "libcurl: the server denied access"},
     {18, "libcurl: the transfer ended before all data arrived"},
@@ -54,16 +57,23 @@ constexpr M kTransfer[] = {
 
 constexpr Names kScriptFunctions[] = {"VL_ScriptExecute", "VL_FileMakerSQL"};
 constexpr M kScriptCodes[] = {
+    {100, "the host has no open file of that name"},
     {104, "the host knows no script of that name"},
     {8310, "the SQL query failed"},
 };
 
-constexpr Names kScriptStepFunctions[] = {"VL_ScriptStepInstall", "VL_ScriptStepRemove",
-                                          "VL_ScriptStepPerform"};
+constexpr Names kScriptStepFunctions[] = {"VL_ScriptStepInstall", "VL_ScriptStepRemove"};
 constexpr M kScriptStepCodes[] = {
     {1, "the host refused the step number (it is in use)"},
     {3, "no script step has that number, or the host has no script steps (interface below 57)"},
-    {1200, "the step's calculation is nested too deeply"},
+};
+
+// A step answers what failed inside its calculation, so a code of any function may come
+// back: only the host's own calculation codes are known.
+constexpr Names kStepPerformFunctions[] = {"VL_ScriptStepPerform"};
+constexpr M kStepPerformCodes[] = {
+    {3, "the host has no script steps (interface below 57), or a function the step's calculation calls is not available"},
+    {1200, "the step's calculation, or one it runs, is nested too deeply"},
     {1201, "too few arguments in the step's calculation"},
     {1202, "too many arguments in the step's calculation"},
     {1204, "the step's calculation has a syntax error"},
@@ -138,7 +148,7 @@ constexpr M kCipherCodes[] = {
 
 constexpr Names kZipFunctions[] = {"VL_Zip", "VL_Unzip"};
 constexpr M kZipCodes[] = {
-    {2, "nothing to pack, a path to pack is missing, or the archive is missing"},
+    {2, "nothing to pack, a path to pack is missing, the archive is missing, or the folder to write into does not exist"},
     {12, "two paths to pack have the same name in the archive (the later one is kept)"},
     {22, "the archive path is one of the paths to pack"},
     {10200, "an entry of the archive is refused (an unsafe name, a link in its way) or cannot be extracted (corrupt, or longer than it declares)"},
@@ -158,15 +168,67 @@ constexpr M kJpegCodes[] = {
 
 constexpr Names kPdfFunctions[] = {"VL_PDFAppend", "VL_PDFPageCount", "VL_PDFGetPages"};
 constexpr M kPdfCodes[] = {
-    {2, "the PDF file is missing or cannot be read"},
-    {3, "the PDF file is not found"},
-    {5, "the PDF ends too early"},
-    {10, "the PDF is broken"},
-    {11, "no such page (a first page past the last, or a page the page tree does not hold)"},
-    {12, "the data is no PDF"},
-    {13, "the PDF has no cross-reference table"},
-    {14, "the PDF has no trailer"},
-    {32, "the PDF needs a password"},
+    {11, "PoDoFo: PageNotFound (a first page past the last, or a page the page tree does not hold)"},
+};
+// What writing a PDF beside its path and renaming it there can fail with.
+constexpr long kPdfPlatformNumbers[] = {2, 5, 13, 20, 21, 24, 27, 28, 30, 36, 40, 122};
+
+// PoDoFo 0.9's EPdfError, by name and what it says.
+constexpr M kPodofo[] = {
+    {1, "PoDoFo: TestFailed (an internal check failed)"},
+    {2, "PoDoFo: InvalidHandle (an object that is not there)"},
+    {3, "PoDoFo: FileNotFound (the PDF file does not exist or cannot be opened)"},
+    {4, "PoDoFo: InvalidDeviceOperation (reading or writing the PDF failed)"},
+    {5, "PoDoFo: UnexpectedEOF (the PDF ends too early)"},
+    {6, "PoDoFo: OutOfMemory"},
+    {7, "PoDoFo: ValueOutOfRange (a value in the PDF is out of range)"},
+    {8, "PoDoFo: InternalLogic (an internal fault of the library)"},
+    {9, "PoDoFo: InvalidEnumValue"},
+    {10, "PoDoFo: BrokenFile (the PDF is broken)"},
+    {11, "PoDoFo: PageNotFound"},
+    {12, "PoDoFo: NoPdfFile (the data is no PDF)"},
+    {13, "PoDoFo: NoXRef (the PDF has no cross-reference table)"},
+    {14, "PoDoFo: NoTrailer (the PDF has no trailer)"},
+    {15, "PoDoFo: NoNumber (a number was expected in the PDF)"},
+    {16, "PoDoFo: NoObject (an object was expected in the PDF)"},
+    {17, "PoDoFo: NoEOFToken (the PDF has no end-of-file marker)"},
+    {18, "PoDoFo: InvalidTrailerSize"},
+    {19, "PoDoFo: InvalidLinearization"},
+    {20, "PoDoFo: InvalidDataType (an object of the PDF has the wrong type)"},
+    {21, "PoDoFo: InvalidXRef (the cross-reference table is broken)"},
+    {22, "PoDoFo: InvalidXRefStream"},
+    {23, "PoDoFo: InvalidXRefType"},
+    {24, "PoDoFo: InvalidPredictor"},
+    {25, "PoDoFo: InvalidStrokeStyle"},
+    {26, "PoDoFo: InvalidHexString"},
+    {27, "PoDoFo: InvalidStream"},
+    {28, "PoDoFo: InvalidStreamLength"},
+    {29, "PoDoFo: InvalidKey"},
+    {30, "PoDoFo: InvalidName"},
+    {31, "PoDoFo: InvalidEncryptionDict"},
+    {32, "PoDoFo: InvalidPassword (the PDF needs a password)"},
+    {33, "PoDoFo: InvalidFontFile"},
+    {34, "PoDoFo: InvalidContentStream"},
+    {35, "PoDoFo: UnsupportedFilter (a stream is compressed in a way PoDoFo does not read)"},
+    {36, "PoDoFo: UnsupportedFontFormat"},
+    {37, "PoDoFo: ActionAlreadyPresent"},
+    {38, "PoDoFo: WrongDestinationType"},
+    {39, "PoDoFo: MissingEndStream (a stream has no end)"},
+    {40, "PoDoFo: Date"},
+    {41, "PoDoFo: Flate (a compressed stream cannot be inflated)"},
+    {42, "PoDoFo: FreeType"},
+    {43, "PoDoFo: SignatureError"},
+    {44, "PoDoFo: MutexError"},
+    {45, "PoDoFo: UnsupportedImageFormat"},
+    {46, "PoDoFo: CannotConvertColor"},
+    {47, "PoDoFo: NotImplemented"},
+    {48, "PoDoFo: DestinationAlreadyPresent"},
+    {49, "PoDoFo: ChangeOnImmutable"},
+    {50, "PoDoFo: NotCompiled"},
+    {51, "PoDoFo: OutlineItemAlreadyPresent"},
+    {52, "PoDoFo: NotLoadedForUpdate"},
+    {53, "PoDoFo: CannotEncryptedForUpdate"},
+    {-1, "PoDoFo: Unknown (0xFFFF, an unknown failure)"},
 };
 
 constexpr Names kXmlFunctions[] = {
@@ -174,7 +236,7 @@ constexpr Names kXmlFunctions[] = {
     "VL_XMLParse", "VL_SplitVLFileNodes", "VL_XMLValidate", "VL_XML_Canonical",
     "VL_StripInvalidUTF16CharactersFromXMLFile"};
 constexpr M kXmlCodes[] = {
-    {2, "the XML file does not exist"},
+    {2, "a file or folder does not exist (the XML file, or the folder of the file to write)"},
     {-2, "the XML reader found no name or attribute where one was needed"},
     {10000, "the output's size does not match the bytes removed"},
 };
@@ -196,6 +258,7 @@ constexpr Names kNetFunctions[] = {
     "VL_XeroSetTokens_Deprecated", "VL_XeroGenerateKeys_Deprecated"};
 constexpr M kNetCodes[] = {
     {-1, "the request cannot be set up (the signer failed, or the FTP URL does not parse)"},
+    {22, "libcurl: the server answered with an HTTP error, or the body cannot be converted to text in the selected encoding (an unknown encoding, or the body ends inside a character)"},
     {11, "no transfer option has that name"},
     {17, "the file to send is missing or not a regular file"},
     {23, "the received body cannot be written to the file"},
@@ -211,9 +274,16 @@ constexpr M kMailCodes[] = {
     {43, "an address, a header, an attachment's name or type holds a line break"},
 };
 
+constexpr Names kRegexFunctions[] = {"VL_RegularExpression"};
+constexpr M kRegexCodes[] = {
+    {-1, "the expression does not compile, or the match passed the engine's limits"},
+};
+
 constexpr ErrorArea kAreas[] = {
     {"scripts and SQL", kScriptFunctions, kScriptCodes},
     {"script steps", kScriptStepFunctions, kScriptStepCodes},
+    {"performing a script step", kStepPerformFunctions, kStepPerformCodes, false, false, false, {}, false},
+    {"regular expressions", kRegexFunctions, kRegexCodes},
     {"files and folders", kFileFunctions, kFileCodes, true},
     {"containers and gzip", kContainerFunctions, kContainerCodes},
     {"digests, HMAC, Base64 and XOR", kDigestFunctions, kDigestCodes},
@@ -221,11 +291,11 @@ constexpr ErrorArea kAreas[] = {
     {"named ciphers and RSA signatures", kCipherFunctions, kCipherCodes},
     {"zip archives", kZipFunctions, kZipCodes, true},
     {"JPEG pictures", kJpegFunctions, kJpegCodes, true},
-    {"PDF documents", kPdfFunctions, kPdfCodes, true},
+    {"PDF documents", kPdfFunctions, kPdfCodes, false, false, true, kPdfPlatformNumbers, false},
     {"XML", kXmlFunctions, kXmlCodes, true},
     {"JSON", kJsonFunctions, kJsonCodes},
-    {"HTTP and FTP", kNetFunctions, kNetCodes, true, true},
-    {"mail", kMailFunctions, kMailCodes, true, true},
+    {"HTTP and FTP", kNetFunctions, kNetCodes, false, true, false, {}, false},
+    {"mail", kMailFunctions, kMailCodes, false, true, false, {}, false},
 };
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -249,16 +319,44 @@ std::string_view find(std::span<const ErrorMeaning> codes, long code) {
   return {};
 }
 
-// The platform's description, starting in lower case ("no such file or directory").
-std::string platform_error(long code) {
-  if (code <= 0 || code > 4095) return {};
-  const char* text = strerrordesc_np(static_cast<int>(code));
-  if (text == nullptr) return {};
-  std::string s = text;
+std::string lower_first(std::string s) {
   if (s.size() > 1 && std::isupper(static_cast<unsigned char>(s[0])) &&
       !std::isupper(static_cast<unsigned char>(s[1])))
     s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
   return s;
+}
+
+// The platform's description, starting in lower case ("no such file or directory").
+std::string platform_error(long code) {
+  if (code <= 0 || code > 4095) return {};
+  const char* text = strerrordesc_np(static_cast<int>(code));
+  return text == nullptr ? std::string() : lower_first(text);
+}
+
+// libcurl's meaning: this table's words, else libcurl's own description.
+std::string transfer_error(long code) {
+  if (const auto m = find(kTransfer, code); !m.empty()) return std::string(m);
+  if (code <= 0 || code >= CURL_LAST) return {};
+  const std::string text = curl_easy_strerror(static_cast<CURLcode>(code));
+  if (text.empty() || text == "Unknown error") return {};
+  return "libcurl: " + lower_first(text);
+}
+
+// Every cause the area's libraries give, each once.
+std::string library_causes(const ErrorArea& area, long code) {
+  std::string causes;
+  const auto add = [&](std::string_view cause) {
+    if (cause.empty() || causes.find(cause) != std::string::npos) return;
+    causes += (causes.empty() ? "" : ", or ") + std::string(cause);
+  };
+  if (area.transfer_codes) add(transfer_error(code));
+  if (area.pdf_codes) add(find(kPodofo, code));
+  const auto& some = area.some_platform_numbers;
+  if (area.platform_error_numbers || std::find(some.begin(), some.end(), code) != some.end())
+    add(platform_error(code));
+  // Every function's catch turns a failed allocation into 7 and any other exception into -1.
+  if (code == 7 || code == -1) add(find(kShared, code));
+  return causes;
 }
 
 }  // namespace
@@ -267,15 +365,17 @@ std::span<const ErrorArea> error_areas() { return kAreas; }
 std::span<const ErrorMeaning> shared_error_codes() { return kShared; }
 std::span<const ErrorMeaning> transfer_error_codes() { return kTransfer; }
 
+std::span<const ErrorMeaning> pdf_error_codes() { return kPodofo; }
+
 std::string error_meaning(std::string_view function, long code) {
-  if (const ErrorArea* area = area_of(function)) {
-    if (const auto m = find(area->codes, code); !m.empty()) return std::string(m);
-    if (area->transfer_codes)
-      if (const auto m = find(kTransfer, code); !m.empty()) return std::string(m);
-    if (area->platform_error_numbers)
-      if (std::string m = platform_error(code); !m.empty()) return m;
-  }
-  return std::string(find(kShared, code));
+  const ErrorArea* area = area_of(function);
+  if (!area) return std::string(find(kShared, code));
+  if (const auto m = find(area->codes, code); !m.empty()) return std::string(m);
+  const bool libraries = area->transfer_codes || area->pdf_codes || area->platform_error_numbers ||
+                         !area->some_platform_numbers.empty();
+  if (libraries)
+    if (std::string causes = library_causes(*area, code); !causes.empty()) return causes;
+  return area->shared_codes ? std::string(find(kShared, code)) : std::string();
 }
 
 }  // namespace vlhost

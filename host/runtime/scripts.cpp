@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "text_encoding.h"
+#include "vlhost/environment.h"
 #include "vlhost/evaluator.h"
 
 namespace vlhost {
@@ -19,6 +20,14 @@ struct QueuedScript {
 std::deque<QueuedScript> g_queue;  // started, waiting for the calculation to end
 ScriptReporter g_reporter;
 
+bool is_current_file(const std::string& file) {
+  if (file.empty()) return true;
+  std::u16string a = rt::utf8_to_utf16(file), b = rt::utf8_to_utf16(current_file_name());
+  for (auto& c : a) c = rt::fold_case(c);
+  for (auto& c : b) c = rt::fold_case(c);
+  return a == b;
+}
+
 }  // namespace
 
 void define_script(const std::string& name, const std::string& body) {
@@ -28,23 +37,28 @@ void define_script(const std::string& name, const std::string& body) {
 
 fmx::errcode start_script(const std::string& file, const std::string& script, uint8_t control,
                           const std::string& parameter) {
+  const bool current = is_current_file(file);
   std::lock_guard lock(g_mutex);
   const auto it = g_scripts.find(script);
-  const bool known = it != g_scripts.end();
-  g_runs.push_back({file, script, control, parameter, known ? fmx::errcode{0} : kUnknownScript});
-  if (!known) return kUnknownScript;
+  const fmx::errcode answer = !current ? kFileMissing : it == g_scripts.end() ? kUnknownScript : 0;
+  g_runs.push_back({file, script, control, parameter, answer});
+  if (answer != 0) return answer;
   // As a real host does, the script waits until the calculation that started it is done.
   if (!it->second.empty()) g_queue.push_back({script, it->second, file, parameter});
   return 0;
 }
 
-void run_started_scripts() {
-  for (;;) {
+bool run_started_scripts() {
+  for (int runs = 0;; ++runs) {
     QueuedScript next;
     ScriptReporter reporter;
     {
       std::lock_guard lock(g_mutex);
-      if (g_queue.empty()) return;
+      if (g_queue.empty()) return true;
+      if (runs == kMaxScriptRuns) {
+        g_queue.clear();
+        return false;
+      }
       next = std::move(g_queue.front());
       g_queue.pop_front();
       reporter = g_reporter;

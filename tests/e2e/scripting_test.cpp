@@ -48,7 +48,8 @@ TEST(ScriptingThroughVlhost, ScriptsStartWithTheirParameter) {
 
 // A started script runs once the expression that started it is done, as a real host runs
 // it; what fails inside it, or inside a calculation a script evaluates, fails neither the
-// call that started it nor the JavaScript that evaluated it.
+// call that started it nor the JavaScript that evaluated it (the failed script run still
+// makes the exit status 1).
 TEST(ScriptingThroughVlhost, NestedFailuresAreNotTheCallersAndScriptsRunAfterTheExpression) {
   auto r = vlhost({"--script", "S=VL_FileReadText ( \"/nonexistent\" )", "--script",
                    "T=\"ran \" & Get ( ScriptParameter )",
@@ -58,7 +59,7 @@ TEST(ScriptingThroughVlhost, NestedFailuresAreNotTheCallersAndScriptsRunAfterThe
                    "( \\\"/nonexistent\\\" )'); 'finished'\" )"});
   EXPECT_EQ(r.out, "0\n00\nfinished\n");
   EXPECT_EQ(r.err, "script S: error: 2 (no such file or directory)\nscript T: ran 1\nscript T: ran 2\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(ScriptingThroughVlhost, JavaScriptAnswersTextAndReachesTheHost) {
@@ -78,6 +79,10 @@ TEST(ScriptingThroughVlhost, ScriptStepsAndVariables) {
                    "VL_ExtractScriptVariables ( \"$a & \\\"$b\\\" & $c & $a\" )"});
   EXPECT_EQ(r.out, "\n4.5\n$a\n$c\n");
   EXPECT_EQ(r.status, 0) << r.err;
+  // A step whose calculation fails answers what failed inside it.
+  r = vlhost({"VL_ScriptStepInstall ( \"Read\" ; \"\" ; 852 ; \"\" ; \"VL_FileReadText ( ###0### )\" )",
+              "VL_ScriptStepPerform ( \"\\\"/nonexistent/x\\\"\" )"});
+  EXPECT_EQ(r.err, "error: 2\n");  // the step's meanings do not know the inner function's
   r = vlhost({"--interface", "56", "VL_ScriptStepRemove ( 1 )"});
   EXPECT_EQ(r.err.rfind("error: 3 (", 0), 0u) << r.err;
 }

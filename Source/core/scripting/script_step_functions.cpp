@@ -91,7 +91,7 @@ VL_EXTERNAL_FUNCTION(VL_ScriptStepPerform) {
     values.reserve(count);
     for (uint32_t i = 0; i < count; ++i) values.push_back(step_value_text(parameters, i));
     auto text = make_text(fill_step_placeholders(calculation, values));
-    return environment.Evaluate(*text, result);
+    return evaluation_failure(environment.Evaluate(*text, result));
   });
 }
 

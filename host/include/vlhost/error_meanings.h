@@ -15,20 +15,27 @@ struct ErrorMeaning {
   std::string_view text;
 };
 
-// The codes of a group of functions. Codes not listed fall to the platform's error numbers
-// (when the area uses them) and then to the codes every function shares.
+// The codes of a group of functions. A code the area lists means that (its text names every
+// cause). Any other is looked up only in the libraries' tables the area's functions answer
+// from (libcurl, PoDoFo, the platform's errno values), every cause found named; an area
+// without such tables falls to the codes every function shares. Nothing found: no meaning.
 struct ErrorArea {
   std::string_view name;
   std::span<const std::string_view> functions;  // registered names
   std::span<const ErrorMeaning> codes;
-  bool platform_error_numbers = false;          // errno values, as strerror describes them
+  bool platform_error_numbers = false;          // every errno value, as strerror describes it
   bool transfer_codes = false;                  // libcurl's result codes
+  bool pdf_codes = false;                       // PoDoFo's error numbers
+  // errno values the area's file operations give, when not every one (platform_error_numbers)
+  std::span<const long> some_platform_numbers = {};
+  bool shared_codes = true;                     // the codes every function shares apply
 };
 
 // Every area, and the codes every function shares.
 std::span<const ErrorArea> error_areas();
 std::span<const ErrorMeaning> shared_error_codes();
 std::span<const ErrorMeaning> transfer_error_codes();
+std::span<const ErrorMeaning> pdf_error_codes();
 
 // The meaning of `code` answered by the function registered as `function` (any case);
 // empty when the host knows none.

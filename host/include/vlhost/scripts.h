@@ -20,17 +20,24 @@ struct ScriptRun {
 };
 
 constexpr fmx::errcode kUnknownScript = 104;
+constexpr fmx::errcode kFileMissing = 100;  // a file other than the current one
+// Runs one call of run_started_scripts may make: a script that starts itself, or a ring
+// of scripts, ends there (a real host stops such a loop at a limit of its own).
+constexpr int kMaxScriptRuns = 10000;
 
 // Makes a script known; a non-empty body is a calculation run at each start with the
 // parameter as Get ( ScriptParameter ).
 void define_script(const std::string& name, const std::string& body = {});
-// Starts a script as the start-script callback does: records it, answers 0 for a known
+// Starts a script as the start-script callback does: records it, answers kFileMissing for
+// a file other than the current one (names compared without regard to case; an empty
+// name is the current file), 0 for a known
 // script and kUnknownScript otherwise. A body does not run yet: it is queued until the
 // calculation that started it is done.
 fmx::errcode start_script(const std::string& file, const std::string& script, uint8_t control,
                           const std::string& parameter);
-// Runs the queued bodies in the order they were started, also those their runs start.
-void run_started_scripts();
+// Runs the queued bodies in the order they were started, also those their runs start; false
+// when it stopped after kMaxScriptRuns runs (the rest of the queue is dropped).
+bool run_started_scripts();
 std::vector<ScriptRun> started_scripts();
 // Called with a script's name and the evaluation of its body each time a body has run
 // (vlhost shows it); none by default.

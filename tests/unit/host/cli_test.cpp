@@ -151,7 +151,7 @@ TEST_F(Cli, ScriptBodiesAreCheckedBeforeAnythingRunsAndReportWhatTheyDo) {
       {"S=If ( 1 )", 2, "", "vlhost: --script S: syntax error at position 1: too few arguments for If\n"},
       {"S=\"got \" & Get ( ScriptParameter )", 0, "\nran\n", "script S: got p\n"},
       {"S=\"a¶b\"", 0, "\nran\n", "script S: a\nb\n"},
-      {"S=TP_Fail ( 42 )", 0, "\nran\n", "script S: error: 1042\n"},
+      {"S=TP_Fail ( 42 )", 1, "\nran\n", "script S: error: 1042\n"},  // a failed run fails vlhost
   };
   for (const auto& c : cases) {
     const Outcome r = vlhost({"--script", c.script, "TP_Script ( \"S\" ; \"p\" )", "\"ran\""});

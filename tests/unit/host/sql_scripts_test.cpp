@@ -63,4 +63,15 @@ TEST_F(LoadedPlugin, ScriptsAreRecordedAndKnownOnesRun) {
   EXPECT_EQ(runs[1].answer, vlhost::kUnknownScript);
 }
 
+// Only the current file's scripts start (its name in any case); a script that starts itself
+// ends after the run limit, and the rest of its queue is dropped.
+TEST_F(LoadedPlugin, ScriptsOfAnotherFileAreMissingAndLoopsEnd) {
+  vlhost::define_script("Again", "TP_Script ( \"Again\" )");
+  EXPECT_EQ(vlhost::start_script("Other", "Again", 3, ""), vlhost::kFileMissing);
+  EXPECT_EQ(vlhost::start_script("UNTITLED", "Again", 3, ""), 0);
+  EXPECT_FALSE(vlhost::run_started_scripts());
+  EXPECT_EQ(vlhost::started_scripts().size(), 2u + vlhost::kMaxScriptRuns);
+  EXPECT_TRUE(vlhost::run_started_scripts());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/host_bridge.h"
+#include "core/thread_state.h"
 #include "core/scripting/script_step_functions.h"
 #include "support/plugin_call.h"
 #include "vlhost/calls.h"
@@ -123,6 +124,25 @@ TEST_F(ScriptSteps, TheEvaluationCodeIsTheError) {
   install(kStep, "1 +");
   auto outcome = perform(kStep, {});
   EXPECT_NE(outcome.code, 0);
+}
+
+// The host answers only -1 for a calculation whose plug-in call failed: the step answers the
+// first failing code inside it, the nesting limit's 1200 when it calls itself without end.
+TEST_F(ScriptSteps, AFailingCalculationGivesTheCodeThatFailedInsideIt) {
+  install(kStep, "\"a\" & VL_FileReadText ( \"/nonexistent/x\" ) & VL_NotImplemented");
+  auto outcome = perform(kStep, {});
+  EXPECT_EQ(outcome.code, -1);
+  EXPECT_EQ(g_last_error, 2);
+  constexpr int16_t kPerform = 852;  // the function performs the step of its own number
+  install(kPerform, "VL_ScriptStepPerform ( 1 )");
+  outcome = perform(kPerform, {});
+  EXPECT_EQ(outcome.code, -1);
+  EXPECT_EQ(g_last_error, 1200);
+  call(VL_ScriptStepRemove, 851, {vltest::number(kPerform)});
+  // A step that succeeds leaves no error behind.
+  install(6, "1");
+  EXPECT_EQ(perform(6, {}).code, 0);
+  EXPECT_EQ(g_last_error, 0);
 }
 
 TEST_F(ScriptSteps, RemoveForgetsTheStep) {
