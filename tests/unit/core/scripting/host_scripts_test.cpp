@@ -30,18 +30,19 @@ TEST_F(ScriptExecute, PassesAParameterOnlyWithThreeArguments) {
     std::vector<vltest::Arg> args;
     std::string file;
     std::string parameter;
+    int answer = 0;
   } cases[] = {
       {{"Known"}, vlhost::current_file_name(), ""},
       {{"Known", ""}, vlhost::current_file_name(), ""},
-      {{"Known", "Other"}, "Other", ""},
+      {{"Known", "Other"}, "Other", "", vlhost::kFileMissing},  // the host has no such file
       {{"Known", "", "p \xC3\xA9"}, vlhost::current_file_name(), "p \xC3\xA9"},
   };
   for (auto& c : cases) {
     vlhost::clear_scripts();
     vlhost::define_script("Known");
     auto r = call(VL_ScriptExecute, 150, c.args);
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.number, 0);
+    EXPECT_EQ(r.code, c.answer ? -1 : 0);
+    EXPECT_EQ(r.number, c.answer);
     auto runs = vlhost::started_scripts();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].script, "Known");

@@ -48,7 +48,7 @@ TEST_F(EvaluateJavaScriptFunction, StartsHostScriptsAlwaysWithAParameter) {
   vlhost::define_script("Run \xC3\xA9");
   EXPECT_EQ(js("VL_ScriptExecute('Run \xC3\xA9', '', '')").text, "0");
   EXPECT_EQ(js("VL_ScriptExecute('Missing', 'File', 'p')").text,
-            std::to_string(vlhost::kUnknownScript));
+            std::to_string(vlhost::kFileMissing));  // the host has no file of that name
   auto runs = vlhost::started_scripts();
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].script, "Run \xC3\xA9");
