@@ -1,7 +1,8 @@
 // XML functions beside the libraries' own command-line tools doing the same work, in one
 // run, on documents generated here: VL_XSLTApply (115) of a 100 MB file to an output file
 // against xsltproc --huge -o; VL_XPath (201) counting in 100 MB of text against
-// xmllint --huge --xpath on the file; VL_XMLStripNodes (210) of a 500 MB file against
+// xmllint --huge --xpath on the file, and in 15 MB both in process and through vlhost (which
+// reads the file with VL_FileReadText) against xmllint --xpath; VL_XMLStripNodes (210) of a 500 MB file against
 // xmllint --stream --huge reading it; and VL_StripInvalidUTF16CharactersFromXMLFile (117)
 // on 1 GB with one unit to remove halfway, against cp of the same file.
 #include <fstream>
@@ -21,6 +22,7 @@ namespace fs = boost::filesystem;
 namespace {
 
 constexpr std::size_t kTransformBytes = 100u << 20;
+constexpr std::size_t kQueryBytes = 15u << 20;
 constexpr std::size_t kStripBytes = 500u << 20;
 constexpr uint64_t kUTF16Bytes = 1ull << 30;
 
@@ -88,6 +90,28 @@ int main(int argc, char** argv) {
     bench_ratio::run_reference(state, "xmllint --huge --xpath '" + expression + "' " + q(records) +
                                           " > " + out);
   })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+  // A 15 MB document: the function in process, and vlhost as a user runs it (the file read
+  // with VL_FileReadText, the count printed), each beside xmllint on the file.
+  const auto document = root / "records-15mb.xml";
+  write_records(document, kQueryBytes);
+  const bench_call::HostCall xpath_15mb(VL_XPath, 201,
+                                        {vltest::text(read_all(document)), vltest::text(expression)});
+  const std::string xmllint_15mb = "xmllint --xpath '" + expression + "' " + q(document) + " > " + out;
+  benchmark::RegisterBenchmark("XPath_15MB/velmora", [&](benchmark::State& state) {
+    xpath_15mb.time(state);
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+  benchmark::RegisterBenchmark("XPath_15MB/xmllint", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, xmllint_15mb);
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+  benchmark::RegisterBenchmark("XPath_15MB_vlhost/velmora", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, bench_call::vlhost("VL_XPath ( VL_FileReadText ( \"" +
+                                                         document.string() + "\" ) ; \"" +
+                                                         expression + "\" )"));
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+  benchmark::RegisterBenchmark("XPath_15MB_vlhost/xmllint", [&](benchmark::State& state) {
+    bench_ratio::run_reference(state, xmllint_15mb);
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
   const auto big = root / "big.xml";
   write_records(big, kStripBytes);

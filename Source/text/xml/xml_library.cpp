@@ -16,6 +16,9 @@
 
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_errors.h"
+#include "text/xml/xml_schema.h"
+#include "text/xml/xpath_query.h"
+#include "text/xml/xslt_transform.h"
 
 
 namespace {
@@ -93,6 +96,10 @@ void InitialiseLibXSLT() {
 }
 
 void CleanupLibXSLT() {
+  ReleaseSpareParserContexts();
+  ReleaseSpareXPathContext();
+  ReleaseLastStylesheet();
+  ReleaseLastSchema();
   xsltSetDefaultSecurityPrefs(nullptr);
   xsltFreeSecurityPrefs(g_xslt_security);
   g_xslt_security = nullptr;

@@ -9,6 +9,7 @@
 #include <libxml/xmlschemas.h>
 
 #include "core/errors.h"
+#include "text/xml/thread_spare.h"
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_errors.h"
 
@@ -35,6 +36,33 @@ std::string schema_failure(const char* fallback) {
   return g_xsd_errors;
 }
 
+// A schema as compiled, with the validation context made for it and its document.
+struct CompiledSchema {
+  XMLDocument document;
+  std::unique_ptr<xmlSchema, SchemaFree> schema;
+  std::unique_ptr<xmlSchemaValidCtxt, SchemaValidatorFree> validator;
+};
+
+// The schema of the thread's last validation, compiled: compiling makes many hash tables
+// and dictionary references, each under the XML library's process-wide lock, so a host
+// validating against one schema on many threads would queue there on every call.
+using LastSchema = LastCompiled<CompiledSchema>;
+
+// Whether the schema includes, imports, redefines or overrides another one: such a schema
+// reads other files, which may change, so it is compiled afresh each time.
+bool names_other_schemas(xmlDocPtr schema) {
+  const xmlNode* root = xmlDocGetRootElement(schema);
+  if (root == nullptr) return false;
+  for (const xmlNode* child = root->children; child != nullptr; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE || child->ns == nullptr ||
+        !xmlStrEqual(child->ns->href, BAD_CAST "http://www.w3.org/2001/XMLSchema"))
+      continue;
+    for (const char* name : {"include", "import", "redefine", "override"})
+      if (xmlStrEqual(child->name, BAD_CAST name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string validate_xml(const std::string& xml, const std::string& schema_text) {
@@ -42,36 +70,55 @@ std::string validate_xml(const std::string& xml, const std::string& schema_text)
   xmlResetLastError();
   // Installed before the first parse, so the schema's own parse messages are collected too.
   xmlSetGenericErrorFunc(nullptr, collect_schema_error);
-  XMLDocument schema_document = ParseXMLText(schema_text, nullptr);
-  if (schema_document == nullptr) return schema_failure("The schema is not well-formed XML\n");
+  LastSchema* last = ThreadSpare<LastSchema>::get();
+  CompiledSchema compiled = last != nullptr ? last->take(schema_text) : CompiledSchema{};
+  const bool reused = compiled.schema != nullptr;
+  if (!reused) {
+    compiled.document = ParseXMLText(schema_text, nullptr);
+    if (compiled.document == nullptr) return schema_failure("The schema is not well-formed XML\n");
+    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(
+        xmlSchemaNewDocParserCtxt(compiled.document.get()));
+    if (parser == nullptr) throw std::bad_alloc();
+    // The library's own parser handlers word each message as its default handler prints it,
+    // and hand it to the thread's generic handler: the collector.
+    xmlSchemaSetParserErrors(parser.get(), xmlParserValidityError, xmlParserValidityWarning,
+                             nullptr);
+    compiled.schema.reset(xmlSchemaParse(parser.get()));
+    if (compiled.schema == nullptr) return schema_failure("The schema does not compile\n");
+    compiled.validator.reset(xmlSchemaNewValidCtxt(compiled.schema.get()));
+    if (compiled.validator == nullptr) throw std::bad_alloc();
+    xmlSchemaSetValidErrors(compiled.validator.get(), xmlParserValidityError,
+                            xmlParserValidityWarning, nullptr);
+  }
+  // Kept for the next call when it compiled without a message and reads no other file.
+  const bool keep =
+      reused || (g_xsd_errors.empty() && !names_other_schemas(compiled.document.get()));
+  XMLDocument document = ParseXMLText(
+      xml, nullptr, WithoutDictionaryWhenSmall(xml.size(), vl_xml::kTextParseOptions));
+  std::string answer;
+  if (document == nullptr) {
+    answer = schema_failure("The XML text is not well formed\n");
+  } else if (xmlSchemaValidateDoc(compiled.validator.get(), document.get()) != 0) {
+    answer = schema_failure("The document is not valid\n");
+  } else {
+    answer = g_xsd_errors;
+  }
+  if (keep && last != nullptr) last->keep(schema_text, std::move(compiled));
+  return answer;
+}
 
-  std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(
-      xmlSchemaNewDocParserCtxt(schema_document.get()));
-  if (parser == nullptr) throw std::bad_alloc();
-  // The library's own parser handlers word each message as its default handler prints it,
-  // and hand it to the thread's generic handler: the collector.
-  xmlSchemaSetParserErrors(parser.get(), xmlParserValidityError, xmlParserValidityWarning,
-                           nullptr);
-  std::unique_ptr<xmlSchema, SchemaFree> schema(xmlSchemaParse(parser.get()));
-  if (schema == nullptr) return schema_failure("The schema does not compile\n");
-
-  std::unique_ptr<xmlSchemaValidCtxt, SchemaValidatorFree> validator(
-      xmlSchemaNewValidCtxt(schema.get()));
-  if (validator == nullptr) throw std::bad_alloc();
-  xmlSchemaSetValidErrors(validator.get(), xmlParserValidityError, xmlParserValidityWarning,
-                          nullptr);
-  XMLDocument document = ParseXMLText(xml, nullptr);
-  if (document == nullptr) return schema_failure("The XML text is not well formed\n");
-  if (xmlSchemaValidateDoc(validator.get(), document.get()) != 0)
-    return schema_failure("The document is not valid\n");
-  return g_xsd_errors;
+void ReleaseLastSchema() noexcept {
+  if (LastSchema* last = ThreadSpare<LastSchema>::get()) last->clear();
 }
 
 std::string canonical_xml(const std::string& xml) {
   ResetXMLErrors();
   InstallXSLTErrorCollector();
   // Attribute defaults of the document's own DTD belong to its canonical form.
-  XMLDocument document = ParseXMLText(xml, nullptr, vl_xml::kTextParseOptions | XML_PARSE_DTDATTR);
+  XMLDocument document = ParseXMLText(
+      xml, nullptr,
+      WithoutDictionaryWhenSmall(xml.size(),
+                                 vl_xml::kTextParseOptions | XML_PARSE_DTDATTR | XML_PARSE_COMPACT));
   g_last_xslt_error_text.clear();
   if (document == nullptr) return {};
   // The form without the refused entity's text would pass for the document's.

@@ -8,6 +8,7 @@
 #include <libxml/xpathInternals.h>
 
 #include "core/errors.h"
+#include "text/xml/thread_spare.h"
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_parse_limits.h"
 #include "text/xml/xml_errors.h"
@@ -24,7 +25,62 @@ struct BufferFree {
   void operator()(xmlBufferPtr buffer) const noexcept { xmlBufferFree(buffer); }
 };
 
+using XPathContext = std::unique_ptr<xmlXPathContext, XPathContextFree>;
+struct SpareXPathContext {
+  XPathContext context;
+};
+
+// The state one evaluation leaves in a context, cleared: the context holds nothing of a
+// document, and starts as a new one would on the next.
+void clear_for(xmlXPathContextPtr context, xmlDocPtr document) {
+  context->doc = document;
+  context->node = nullptr;
+  context->namespaces = nullptr;
+  context->nsNr = 0;
+  context->contextSize = -1;
+  context->proximityPosition = -1;
+  context->here = nullptr;
+  context->origin = nullptr;
+  context->function = nullptr;
+  context->functionURI = nullptr;
+  context->debugNode = nullptr;
+  context->opCount = 0;
+  context->depth = 0;
+  xmlXPathRegisteredNsCleanup(context);
+  xmlResetError(&context->lastError);
+}
+
+class XPathContextLease {
+ public:
+  // This thread's XPath context when it has one: a new one builds its function table, a
+  // hash table seeded from the library's random generator under its process-wide lock.
+  explicit XPathContextLease(xmlDocPtr document) : spare_(ThreadSpare<SpareXPathContext>::get()) {
+    if (spare_ != nullptr) context_ = std::move(spare_->context);
+    if (context_ == nullptr) {
+      context_.reset(xmlXPathNewContext(document));
+      if (context_ == nullptr) throw std::bad_alloc();
+    } else {
+      clear_for(context_.get(), document);
+    }
+  }
+  XPathContextLease(const XPathContextLease&) = delete;
+  XPathContextLease& operator=(const XPathContextLease&) = delete;
+  ~XPathContextLease() {
+    clear_for(context_.get(), nullptr);
+    if (spare_ != nullptr && spare_->context == nullptr) spare_->context = std::move(context_);
+  }
+  xmlXPathContextPtr get() const noexcept { return context_.get(); }
+
+ private:
+  SpareXPathContext* spare_;
+  XPathContext context_;
+};
+
 }  // namespace
+
+void ReleaseSpareXPathContext() noexcept {
+  if (SpareXPathContext* spare = ThreadSpare<SpareXPathContext>::get()) spare->context.reset();
+}
 
 namespace vl_xpath {
 std::size_t value_list_budget_for(std::size_t input_size) noexcept {
@@ -96,15 +152,19 @@ bool NodeSetToValueList(xmlNodeSetPtr nodes, std::size_t limit, std::string& tex
   return true;
 }
 
-std::string ApplyXPathExpression(const std::string& xml, const std::string& expression,
+std::string ApplyXPathExpression(std::string xml, const std::string& expression,
                                  const std::string& namespaces, int kind) {
   ResetXMLErrors();
   InstallXSLTErrorCollector();
   std::string result;
-  XMLDocument document = ParseXMLText(xml, nullptr);
+  // The tree is only read: small texts may live in their nodes.
+  XMLDocument document = ParseXMLText(
+      xml, nullptr, WithoutDictionaryWhenSmall(xml.size(), vl_xml::kTextParseOptions | XML_PARSE_COMPACT));
+  // The text is not needed after the parse: its memory goes back before the evaluation.
+  const std::size_t xml_size = xml.size();
+  std::string().swap(xml);
   if (document != nullptr) {
-    std::unique_ptr<xmlXPathContext, XPathContextFree> context(xmlXPathNewContext(document.get()));
-    if (context == nullptr) throw std::bad_alloc();
+    const XPathContextLease context(document.get());
     if (!namespaces.empty()) RegisterNamespaces(context.get(), namespaces);
     std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
         xmlXPathEvalExpression(BAD_CAST expression.c_str(), context.get()));
@@ -115,7 +175,7 @@ std::string ApplyXPathExpression(const std::string& xml, const std::string& expr
         if (object->type != XPATH_NODESET) {
           result = XPathObjectAsText(object.get());
         } else {
-          const std::size_t budget = vl_xpath::value_list_budget_for(xml.size());
+          const std::size_t budget = vl_xpath::value_list_budget_for(xml_size);
           if (!NodeSetToValueList(object->nodesetval, budget, result)) {
             result.clear();
             result.shrink_to_fit();

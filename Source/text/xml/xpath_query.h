@@ -19,6 +19,10 @@ constexpr std::size_t kValueListBudget = std::size_t{256} << 20;
 std::size_t value_list_budget_for(std::size_t input_size) noexcept;
 }  // namespace vl_xpath
 
+// The XPath context this thread keeps between evaluations is freed (at the library's
+// clean-up; other threads free theirs when they end).
+void ReleaseSpareXPathContext() noexcept;
+
 // Registers "prefix=URI" pairs separated by spaces; 0, or -1 at the first token without "="
 // or that the library refuses (pairs before it stay registered).
 int RegisterNamespaces(xmlXPathContextPtr context, const std::string& list);
@@ -31,5 +35,5 @@ bool NodeSetToValueList(xmlNodeSetPtr nodes, std::size_t limit, std::string& tex
 // The result of the expression, or the library's message for the last error or warning
 // raised while parsing or evaluating (never empty). A value list past its budget raises
 // VLPlugin_Exception 7, its message left in g_last_xslt_error_text.
-std::string ApplyXPathExpression(const std::string& xml, const std::string& expression,
+std::string ApplyXPathExpression(std::string xml, const std::string& expression,
                                  const std::string& namespaces, int kind);

@@ -17,6 +17,7 @@
 
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "text/xml/thread_spare.h"
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_errors.h"
 #include "text/xml/xml_library.h"
@@ -98,7 +99,36 @@ std::string save_to_text(xmlDocPtr result, xsltStylesheetPtr style) {
   return text;
 }
 
+using Stylesheet = std::unique_ptr<xsltStylesheet, StylesheetFree>;
+
+// The stylesheet of the thread's last transformation, compiled: a stylesheet compiles into
+// many hash tables and dictionary references, each under the XML library's process-wide
+// lock, so a host running one stylesheet on many threads would queue there on every call.
+using LastStylesheet = LastCompiled<Stylesheet>;
+
+// The stylesheet text compiled; null with `failure` set when it does not parse or compile.
+Stylesheet compile(const std::string& text, std::string& failure) {
+  XMLDocument document = ParseXMLText(text, nullptr);
+  if (document == nullptr) {
+    failure = failure_text(nullptr, "The stylesheet is not well-formed XML\n");
+    return nullptr;
+  }
+  Stylesheet style(xsltParseStylesheetDoc(document.get()));
+  if (style == nullptr) {
+    failure = failure_text(nullptr, "The stylesheet does not compile\n");
+    return nullptr;
+  }
+  document.release();  // the stylesheet owns it now
+  xmlFree(const_cast<xmlChar*>(style->doc->URL));
+  style->doc->URL = xmlStrdup(BAD_CAST kStylesheetURL);
+  return style;
+}
+
 }  // namespace
+
+void ReleaseLastStylesheet() noexcept {
+  if (LastStylesheet* last = ThreadSpare<LastStylesheet>::get()) last->clear();
+}
 
 std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
                               const boost::filesystem::path& output,
@@ -110,43 +140,40 @@ std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
   {
     std::string stylesheet_text = xslt;
     ConvertFileMakerEOLs(stylesheet_text);
-    XMLDocument stylesheet_document = ParseXMLText(stylesheet_text, nullptr);
-    if (stylesheet_document == nullptr) {
-      result = failure_text(nullptr, "The stylesheet is not well-formed XML\n");
-    } else {
-      std::unique_ptr<xsltStylesheet, StylesheetFree> style(
-          xsltParseStylesheetDoc(stylesheet_document.get()));
-      if (style == nullptr) {
-        result = failure_text(nullptr, "The stylesheet does not compile\n");
+    LastStylesheet* last = ThreadSpare<LastStylesheet>::get();
+    Stylesheet style = last != nullptr ? last->take(stylesheet_text) : nullptr;
+    const bool reused = style != nullptr;
+    if (!reused) style = compile(stylesheet_text, result);
+    if (style != nullptr) {
+      // Kept for the next call when it compiled without a message and reads no other file.
+      const bool keep = reused || (g_last_xslt_error_text.empty() && xmlGetLastError() == nullptr &&
+                                   style->imports == nullptr && style->docList == nullptr);
+      const std::string url = xml_path.string();
+      XMLDocument document =
+          ParseXMLText(xml, url.empty() ? nullptr : url.c_str(),
+                       WithoutDictionaryWhenSmall(xml.size(), vl_xml::kTextParseOptions));
+      if (document == nullptr) {
+        result = failure_text(url.c_str(), "The XML text is not well formed\n");
       } else {
-        stylesheet_document.release();  // the stylesheet owns it now
-        xmlFree(const_cast<xmlChar*>(style->doc->URL));
-        style->doc->URL = xmlStrdup(BAD_CAST kStylesheetURL);
-
-        const std::string url = xml_path.string();
-        XMLDocument document = ParseXMLText(xml, url.empty() ? nullptr : url.c_str());
-        if (document == nullptr) {
-          result = failure_text(url.c_str(), "The XML text is not well formed\n");
+        std::unique_ptr<xsltTransformContext, TransformContextFree> context(
+            xsltNewTransformContext(style.get(), document.get()));
+        if (context == nullptr) throw std::bad_alloc();
+        xsltSetCtxtSecurityPrefs(XSLTSecurityPrefs(), context.get());
+        xsltSetTransformErrorFunc(context.get(), context.get(), collect_xslt_error);
+        xsltSetCtxtParseOptions(context.get(), vl_xml::kFileParseOptions);
+        XMLDocument transformed(xsltApplyStylesheetUser(style.get(), document.get(), nullptr,
+                                                        nullptr, nullptr, context.get()));
+        const char* document_url = reinterpret_cast<const char*>(document->URL);
+        if (transformed == nullptr || xmlGetLastError() != nullptr) {
+          result = failure_text(document_url, "The transformation gave no result\n");
+        } else if (!output.empty()) {
+          save_to_file(output, transformed.get(), style.get());
         } else {
-          std::unique_ptr<xsltTransformContext, TransformContextFree> context(
-              xsltNewTransformContext(style.get(), document.get()));
-          if (context == nullptr) throw std::bad_alloc();
-          xsltSetCtxtSecurityPrefs(XSLTSecurityPrefs(), context.get());
-          xsltSetTransformErrorFunc(context.get(), context.get(), collect_xslt_error);
-          xsltSetCtxtParseOptions(context.get(), vl_xml::kFileParseOptions);
-          XMLDocument transformed(xsltApplyStylesheetUser(style.get(), document.get(), nullptr,
-                                                          nullptr, nullptr, context.get()));
-          const char* document_url = reinterpret_cast<const char*>(document->URL);
-          if (transformed == nullptr || xmlGetLastError() != nullptr) {
-            result = failure_text(document_url, "The transformation gave no result\n");
-          } else if (!output.empty()) {
-            save_to_file(output, transformed.get(), style.get());
-          } else {
-            result = save_to_text(transformed.get(), style.get());
-          }
-          xmlResetLastError();
+          result = save_to_text(transformed.get(), style.get());
         }
+        xmlResetLastError();
       }
+      if (keep && last != nullptr) last->keep(std::move(stylesheet_text), std::move(style));
     }
   }
   if (g_last_xslt_error != 0) throw std::runtime_error("XSLT messages could not be stored");

@@ -80,6 +80,37 @@ TEST_F(SchemaTest, ASecondThreadCollectsItsOwnMessages) {
   EXPECT_NE(broken.text.find("Premature end of data"), std::string::npos);
 }
 
+TEST_F(SchemaTest, KeptSchemasChangeNoResult) {
+  const std::string other =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"z\"/></xs:schema>";
+  const std::string invalid = "<a><b>x</b></a>";
+  const std::string expected = validate(invalid).text;
+  ASSERT_NE(expected, "");
+  const auto check = [&] {
+    for (int round = 0; round < 20; ++round) {
+      EXPECT_EQ(validate(invalid).text, expected);
+      EXPECT_EQ(validate("<a><b>1</b></a>").text, "");
+      EXPECT_EQ(validate("<z/>", other).text, "");
+      EXPECT_NE(validate("<a/>", other).text, "");
+      EXPECT_EQ(call(VL_XML_Canonical, 214, {text("<a z='1' b='2'/>")}).text, "<a b=\"2\" z=\"1\"></a>");
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back(check);
+  check();
+  for (auto& thread : threads) thread.join();
+
+  // A schema that includes another file is compiled afresh: a change to that file shows.
+  t.write("part.xsd",
+          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\"/></xs:schema>");
+  const std::string including = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:include "
+                                "schemaLocation=\"" + (t / "part.xsd").string() + "\"/></xs:schema>";
+  EXPECT_EQ(validate("<a/>", including).text, "");
+  t.write("part.xsd",
+          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"b\"/></xs:schema>");
+  EXPECT_NE(validate("<a/>", including).text, "");
+}
+
 class CanonicalTest : public XMLTest {};
 
 TEST_F(CanonicalTest, AsXmllintCanonicalises) {

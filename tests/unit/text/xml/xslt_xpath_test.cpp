@@ -370,3 +370,44 @@ TEST_F(XSLTTest, ResultsInMemoryAreUTF8WhateverTheOutputEncodingFilesKeepIt) {
   EXPECT_EQ(written, tool_output({"xsltproc", latin1_file.string(), xml_file.string()}));
   EXPECT_NE(written.find("b\xe9"), std::string::npos);
 }
+
+// Each thread keeps its last compiled stylesheet and its parser and XPath contexts: results
+// stay those of a first call, also with calls of other kinds and stylesheets in between.
+TEST_F(XSLTTest, KeptStylesheetsAndContextsChangeNoResult) {
+  const std::string texts = stylesheet(
+      "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:for-each select=\"//item\">"
+      "<xsl:value-of select=\"@n\"/></xsl:for-each></xsl:template>");
+  const std::string copy = stylesheet("<xsl:template match=\"/\"><c><xsl:copy-of select=\"//item[2]\"/>"
+                                      "</c></xsl:template>");
+  const std::string xml2 = "<list><item n=\"7\">x</item><item n=\"8\">y</item></list>";
+  const struct {
+    std::string xml, xsl;
+  } runs[] = {{kItems, texts}, {xml2, texts}, {kItems, copy}, {xml2, copy}};
+  std::vector<std::string> expected;
+  for (const auto& r : runs) expected.push_back(xslt(r.xml, r.xsl).text);
+  const std::string with_ns = "<r xmlns:a=\"urn:a\"><a:x>1</a:x></r>";
+  const auto check = [&] {
+    for (int round = 0; round < 20; ++round) {
+      for (std::size_t i = 0; i < std::size(runs); ++i)
+        EXPECT_EQ(xslt(runs[i].xml, runs[i].xsl).text, expected[i]);
+      EXPECT_EQ(call(VL_XPath, 201, {text(with_ns), text("string(//p:x)"), text("p=urn:a")}).text, "1");
+      // The namespaces of the call before are not kept.
+      EXPECT_EQ(xpath(with_ns, "string(//p:x)").text, "Undefined namespace prefix\n");
+      EXPECT_EQ(xpath(kItems, "count(//item)").text, "3");
+      EXPECT_EQ(xslt("<a>", texts).code, 0);  // a failed parse in between
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back(check);
+  check();
+  for (auto& thread : threads) thread.join();
+
+  // A stylesheet that reads another file is compiled afresh: a change to that file shows.
+  const auto part = t.write("part.xsl", stylesheet("<xsl:template name=\"p\">one</xsl:template>"));
+  const std::string importing = stylesheet("<xsl:import href=\"" + part.string() +
+                                           "\"/><xsl:output method=\"text\"/><xsl:template "
+                                           "match=\"/\"><xsl:call-template name=\"p\"/></xsl:template>");
+  EXPECT_EQ(xslt(kItems, importing).text, "one");
+  t.write("part.xsl", stylesheet("<xsl:template name=\"p\">two</xsl:template>"));
+  EXPECT_EQ(xslt(kItems, importing).text, "two");
+}
