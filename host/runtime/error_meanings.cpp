@@ -170,8 +170,8 @@ constexpr Names kPdfFunctions[] = {"VL_PDFAppend", "VL_PDFPageCount", "VL_PDFGet
 constexpr M kPdfCodes[] = {
     {11, "PoDoFo: PageNotFound (a first page past the last, or a page the page tree does not hold)"},
 };
-// What writing a PDF beside its path and renaming it there can fail with.
-constexpr long kPdfPlatformNumbers[] = {2, 5, 13, 20, 21, 24, 27, 28, 30, 36, 40, 122};
+// What opening, writing beside its path and renaming a file there can fail with.
+constexpr long kFilePlatformNumbers[] = {2, 5, 13, 20, 21, 24, 27, 28, 30, 36, 40, 122};
 
 // PoDoFo 0.9's EPdfError, by name and what it says.
 constexpr M kPodofo[] = {
@@ -267,11 +267,20 @@ constexpr M kNetCodes[] = {
     {13000, "that transfer option cannot be set"},
 };
 
-constexpr Names kMailFunctions[] = {"VL_SMTPServer", "VL_SMTPSend", "VL_SMTPAddAttachment",
-                                    "VL_SMTP_SetCustomHeader"};
+constexpr Names kMailFunctions[] = {"VL_SMTPServer", "VL_SMTPSend", "VL_SMTP_SetCustomHeader"};
 constexpr M kMailCodes[] = {
     {2, "an attachment file does not exist"},
     {43, "an address, a header, an attachment's name or type holds a line break"},
+};
+
+// Adding an attachment copies it into a folder of its own: no transfer, the platform's
+// numbers.
+constexpr Names kAttachmentFunctions[] = {"VL_SMTPAddAttachment"};
+constexpr M kAttachmentCodes[] = {
+    {2, "the file to attach does not exist, or the attachment folder's parent is missing"},
+    {13, "the attachment folder is not a folder of this user's that only they may write, or permission denied"},
+    {22, "the container's file name is no file name"},
+    {43, "the attachment's name or type holds a line break"},
 };
 
 constexpr Names kRegexFunctions[] = {"VL_RegularExpression"};
@@ -291,11 +300,12 @@ constexpr ErrorArea kAreas[] = {
     {"named ciphers and RSA signatures", kCipherFunctions, kCipherCodes},
     {"zip archives", kZipFunctions, kZipCodes, true},
     {"JPEG pictures", kJpegFunctions, kJpegCodes, true},
-    {"PDF documents", kPdfFunctions, kPdfCodes, false, false, true, kPdfPlatformNumbers, false},
-    {"XML", kXmlFunctions, kXmlCodes, true},
+    {"PDF documents", kPdfFunctions, kPdfCodes, false, false, true, kFilePlatformNumbers, false},
+    {"XML", kXmlFunctions, kXmlCodes, false, false, false, kFilePlatformNumbers, false, "libxml2"},
     {"JSON", kJsonFunctions, kJsonCodes},
     {"HTTP and FTP", kNetFunctions, kNetCodes, false, true, false, {}, false},
     {"mail", kMailFunctions, kMailCodes, false, true, false, {}, false},
+    {"mail attachments", kAttachmentFunctions, kAttachmentCodes, true},
 };
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -354,6 +364,8 @@ std::string library_causes(const ErrorArea& area, long code) {
   const auto& some = area.some_platform_numbers;
   if (area.platform_error_numbers || std::find(some.begin(), some.end(), code) != some.end())
     add(platform_error(code));
+  if (!causes.empty() && !area.unnamed_library.empty() && code > 0)
+    add(std::string(area.unnamed_library) + "'s error " + std::to_string(code));
   // Every function's catch turns a failed allocation into 7 and any other exception into -1.
   if (code == 7 || code == -1) add(find(kShared, code));
   return causes;

@@ -29,6 +29,9 @@ struct ErrorArea {
   // errno values the area's file operations give, when not every one (platform_error_numbers)
   std::span<const long> some_platform_numbers = {};
   bool shared_codes = true;                     // the codes every function shares apply
+  // Another library whose numbers the area answers unnamed (libxml2's xmlParserErrors): a
+  // platform number found is named beside it.
+  std::string_view unnamed_library = {};
 };
 
 // Every area, and the codes every function shares.

@@ -40,6 +40,8 @@ TEST(ErrorMeanings, DependOnTheFunctionThatAnswered) {
                           "converted to text in the selected encoding (an unknown encoding, or the "
                           "body ends inside a character)"},
       {"VL_SMTPSend", -1, "an unexpected failure inside the plug-in"},
+      {"VL_SMTPAddAttachment", 28, "no space left on device"},  // copies, sends nothing
+      {"VL_SMTPSend", 28, "libcurl: the transfer timed out"},
       {"VL_HTTP_GET", 9999, ""},
       {"VL_PDFPageCount", 8, "PoDoFo: InternalLogic (an internal fault of the library)"},
       {"VL_PDFPageCount", 15, "PoDoFo: NoNumber (a number was expected in the PDF)"},
@@ -47,6 +49,8 @@ TEST(ErrorMeanings, DependOnTheFunctionThatAnswered) {
       {"VL_PDFGetPages", 2, "PoDoFo: InvalidHandle (an object that is not there), or no such file or directory"},
       {"VL_PDFGetPages", 7, "PoDoFo: ValueOutOfRange (a value in the PDF is out of range), or out of memory"},
       {"VL_PDFGetPages", 60, ""},
+      {"VL_XMLStripNodes", 76, ""},  // libxml2's tag mismatch, not ENOTUNIQ
+      {"VL_XPath", 13, "permission denied, or libxml2's error 13"},
       {"VL_XMLStripNodes", 2, "a file or folder does not exist (the XML file, or the folder of the file to write)"},
       {"VL_RegularExpression", -1, "the expression does not compile, or the match passed the engine's limits"},
       {"VL_ScriptStepPerform", 2, ""},  // any function's code may come from the calculation
