@@ -106,7 +106,9 @@ std::string FoldedField(std::string_view name, std::string_view value, FoldAt wh
 std::string MimeParameter(std::string_view name, std::string_view value) {
   std::string out(name);
   out += "=\"";
-  bool plain = true;
+  // A plain value that looks like an encoded word would be decoded by readers: it is
+  // encoded itself.
+  bool plain = value.find("=?") == std::string_view::npos;
   for (const char c : value) plain = plain && is_plain_parameter_byte(c);
   if (plain) {
     for (const char c : value) {

@@ -22,6 +22,7 @@ enum class FoldAt { blanks, list_commas };
 std::string FoldedField(std::string_view name, std::string_view value, FoldAt where);
 
 // A MIME parameter, name="value" with "\" and '"' escaped. A value beyond printable ASCII
-// is written as an encoded word inside the quotes (what readers without RFC 2231 take),
-// followed by its RFC 2231 form name*=utf-8''percent-encoded bytes.
+// (or holding "=?", which readers would take for an encoded word) is written as an encoded
+// word inside the quotes (what readers without RFC 2231 take), followed by its RFC 2231
+// form name*=utf-8''percent-encoded bytes.
 std::string MimeParameter(std::string_view name, std::string_view value);

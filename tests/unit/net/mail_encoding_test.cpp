@@ -207,6 +207,7 @@ TEST(MailHeaderEncoding, ParametersAreQuotedAndNonAsciiOnesGetTheirRfc2231Form) 
       {"\xC3\xA4.txt", "filename=\"=?utf-8?B?w6QudHh0?=\"; filename*=utf-8''%C3%A4.txt"},
       {"\xC3\xA4 \"%'*.txt", "filename=\"=?utf-8?B?w6QgIiUnKi50eHQ=?=\"; filename*=utf-8''%C3%A4%20%22%25%27%2A.txt"},
       {"bell\x07", "filename=\"=?utf-8?B?YmVsbAc=?=\"; filename*=utf-8''bell%07"},
+      {"=?utf-8?B?w6Q=?=", "filename=\"=?utf-8?B?PT91dGYtOD9CP3c2UT0/PQ==?=\"; filename*=utf-8''%3D%3Futf-8%3FB%3Fw6Q%3D%3F%3D"},
   };
   for (const auto& c : cases) EXPECT_EQ(MimeParameter("filename", c.value), c.parameter) << c.value;
 }

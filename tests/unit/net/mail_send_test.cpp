@@ -285,6 +285,7 @@ TEST_F(MailSend, AttachmentsArriveUnderTheirExactNamesEachWithItsOwnBytes) {
       {"back\\slash \"q\".txt", "backslash"},
       {"Gr\xC3\xBC\xC3\x9F" "e \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.pdf", "utf-8"},
       {long_name, "long"},
+      {"=?utf-8?B?w6Q=?=.txt", "looks encoded"},
       {"a.bin", "first a.bin"},
       {"dir/a.bin", "second a.bin"},
   };
@@ -300,7 +301,7 @@ TEST_F(MailSend, AttachmentsArriveUnderTheirExactNamesEachWithItsOwnBytes) {
   const ReceivedMail& m = mails[0];
   expect_lines_servers_accept(m);
   auto expected = containers;
-  expected[5].first = "a.bin";
+  expected[6].first = "a.bin";
   expected.emplace_back("same.txt", "file one");
   expected.emplace_back("same.txt", "file two");
   ASSERT_EQ(m.parts.size(), expected.size() + 2);
