@@ -137,9 +137,10 @@ void VLSMTPEmailMessage::set_attachments(std::vector<MailAttachment> attachments
 
 void VLSMTPEmailMessage::add_attachment(const MailAttachment& attachment) {
   const auto& [path, type] = attachment;
+  // Only a file's bytes can be attached: a folder, a device or a dangling link is a file
+  // that cannot be read.
   boost::system::error_code ec;
-  if (!boost::filesystem::exists(boost::filesystem::symlink_status(path, ec)))
-    throw VLPlugin_Exception(vl_code::kFileUnreadable);
+  if (!boost::filesystem::is_regular_file(path, ec)) throw VLPlugin_Exception(vl_code::kFileUnreadable);
   // The file name and the type go into the part's header fields.
   const std::string name = path.filename().string();
   RefuseLineBreaks(name);

@@ -167,6 +167,7 @@ TEST_F(MailSend, FailuresAnswerTheirCodeAndStillRemoveTheCopies) {
       {absent, "bob@example.org", "", 7},
       {refusing.port(), "bob@example.org", "/nonexistent/file", 2},
       {refusing.port(), "bob@example.org", "\r", 2},  // a trailing return: an empty path
+      {refusing.port(), "bob@example.org", "/tmp", 2},  // a folder has no bytes to attach
   };
   for (const auto& c : cases) {
     ASSERT_EQ(call(VL_SMTPServer, 400, {"127.0.0.1", number(c.port)}).code, 0);
