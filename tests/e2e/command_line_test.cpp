@@ -142,6 +142,23 @@ TEST_F(CommandLine, TheReadmesTrapsHappenAsItSays) {
               "VL_FileWriteText ( " + lit("cut.txt") + " ; VL_FileReadText ( " + lit("zero.txt") + " ) )"});
   EXPECT_EQ(r.out, "3\n0\n") << r.err;  // the text holds the zero; as a parameter it ends there
   EXPECT_EQ(read("cut.txt"), "a");
+
+  // A delimiter of several bytes is used whole; a pattern that does not compile fails.
+  write("accents.txt", "a\xC3\xA9" "b\xC3\xA9" "c");
+  r = vlhost({"VL_FileReadText ( " + lit("accents.txt") + " ; 2 ; 2 ; \"\xC3\xA9\" )",
+              "VL_RegularExpression ( \"a\" ; \"(\" ; \"\" )"});
+  EXPECT_EQ(r.out, "b\xC3\xA9\n");
+  EXPECT_EQ(r.err.rfind("error: -1 (", 0), 0u) << r.err;
+
+  // Preferences live where the README says: $XDG_CONFIG_HOME/velmora/, else ~/.config/velmora/.
+  const std::string set = "VL_PreferenceSet ( \"k\" ; \"v\" )";
+  auto environment = vltest_process::environment_without({"HOME", "XDG_CONFIG_HOME"});
+  environment.push_back("HOME=" + path("home"));
+  EXPECT_EQ(vltest_process::vlhost({set}, environment).out, "1\n");
+  EXPECT_EQ(read("home/.config/velmora/com.orvind.velmora.plugin-user.prefs"), "k=v\n");
+  environment.push_back("XDG_CONFIG_HOME=" + path("config"));
+  EXPECT_EQ(vltest_process::vlhost({set}, environment).out, "1\n");
+  EXPECT_EQ(read("config/velmora/com.orvind.velmora.plugin-user.prefs"), "k=v\n");
 }
 
 // The call structure holds the interface version in 16 signed bits and the application type
