@@ -269,7 +269,7 @@ constexpr M kNetCodes[] = {
 
 constexpr Names kMailFunctions[] = {"VL_SMTPServer", "VL_SMTPSend", "VL_SMTP_SetCustomHeader"};
 constexpr M kMailCodes[] = {
-    {2, "an attachment file does not exist"},
+    {2, "an attachment file does not exist or is no regular file (a folder, a dangling link)"},
     {43, "an address, a header, an attachment's name or type holds a line break"},
 };
 

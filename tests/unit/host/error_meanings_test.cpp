@@ -26,7 +26,7 @@ TEST(ErrorMeanings, DependOnTheFunctionThatAnswered) {
       {"VL_JPEGRecompress", 15000, "the data is not a readable JPEG picture"},
       {"VL_HTTP_GET", 28, "libcurl: the transfer timed out"},
       {"VL_SMTPSend", 67, "libcurl: the login was refused"},
-      {"VL_SMTPSend", 2, "an attachment file does not exist"},   // the area's own first
+      {"VL_SMTPSend", 2, "an attachment file does not exist or is no regular file (a folder, a dangling link)"},
       {"VL_HTTP_GET", 7, "libcurl: cannot connect to the server, or out of memory"},
       {"VL_Version", 7, "out of memory"},
       {"VL_FileReadText", 0, ""},
