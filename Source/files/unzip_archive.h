@@ -1,11 +1,10 @@
-// Extracting zip archives: Poco Zip reads the archive (headers, inflating, CRC); the files are
-// written here, inside the target folder only and within size limits.
+// Extracting zip archives: the whole structure is read and checked first (ZipEntryReader and
+// read_zip_directory), then the files are written inside the target folder only and within
+// the free space.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include <Poco/Zip/ZipLocalFileHeader.h>
 
 #include "fmx/types.h"
 
@@ -14,7 +13,6 @@ constexpr fmx::errcode kZipEntryFailed = 10200;  // an entry is refused or canno
 }
 
 namespace vl_zip {
-constexpr uint64_t kEntrySizeLimit = uint64_t{4} << 30;
 // Kept free on the target's file system whatever the archive holds.
 constexpr uint64_t kFreeSpaceMargin = uint64_t{64} << 20;
 }  // namespace vl_zip
@@ -22,8 +20,7 @@ constexpr uint64_t kFreeSpaceMargin = uint64_t{64} << 20;
 // The one receiver of entry failures: raises VLPlugin_Exception 10200 (the message names the
 // entry and the fault, for a debugger; the call answers the code).
 struct Zip_Error {
-  [[noreturn]] static void on_error(const Poco::Zip::ZipLocalFileHeader& header,
-                                    const std::string& message);
+  [[noreturn]] static void on_error(const std::string& entry, const std::string& message);
 };
 
 // Whether an entry name stays inside the folder it is extracted into: not empty, relative,
@@ -31,9 +28,11 @@ struct Zip_Error {
 bool is_safe_entry_name(const std::string& name);
 
 // Extracts every entry into the folder (empty: the archive's own folder; created when
-// missing), folders kept. 0, or 2 when the archive is missing. Every name is checked before
-// anything is written; an entry is never written through a link in the target (10200). An
-// entry that inflates past its declared size (10200), past 4 GiB (27) or past the free space
-// less a margin (28) is stopped and its partial file removed; entries before it stay.
-// Poco's exceptions about the archive's structure pass on.
+// missing), folders kept. 0, or 2 when the archive is missing; a folder (21) or anything else
+// that is no regular file (22) is refused at once. Before anything is written the structure
+// is checked (a damaged one raises -1) and every name, method and encryption flag (10200).
+// An entry is never written through a link in the target (10200). An entry whose data
+// disagrees with its sizes or CRC, or with its local header (10200), or that inflates past the
+// free space less a margin (28) is stopped and its partial file removed; entries before it
+// stay.
 fmx::errcode UnZip(const std::string& archive, const std::string& folder);

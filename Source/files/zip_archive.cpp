@@ -2,19 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 
-#include <Poco/DateTime.h>
-#include <Poco/Path.h>
-#include <Poco/Timestamp.h>
-#include <Poco/Zip/Compress.h>
 #include <boost/filesystem/exception.hpp>
 
 #include "core/errors.h"
+#include "files/file_descriptor.h"
 #include "files/file_system.h"
 #include "files/temporary_file.h"
+#include "files/zip_writer.h"
 
 namespace fs = boost::filesystem;
 
@@ -39,30 +39,20 @@ std::string last_component(const std::string& path) {
   return slash == std::string::npos ? stripped : stripped.substr(slash + 1);
 }
 
-// An entry name built component by component, so no text of a file name is read as path
-// syntax (a leading "~", say).
-Poco::Path entry_name(const std::string& relative, bool folder) {
-  Poco::Path name;
-  std::size_t start = 0;
-  for (auto slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', start)) {
-    name.pushDirectory(relative.substr(start, slash - start));
-    start = slash + 1;
-  }
-  if (folder)
-    name.pushDirectory(relative.substr(start));
-  else
-    name.setFileName(relative.substr(start));
-  return name;
-}
-
-Poco::DateTime modified_at(const struct stat& st) {
-  return Poco::DateTime(Poco::Timestamp::fromEpochTime(st.st_mtime));
+// Reads a whole file through its descriptor, however short the reads.
+ZipWriter::Source reader_of(int fd, const std::string& path) {
+  return [fd, path](char* room, std::size_t size) -> std::size_t {
+    for (;;) {
+      const ssize_t n = ::read(fd, room, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) raise_file_error("read", path, errno);
+    }
+  };
 }
 
 class ArchiveWriter {
  public:
-  ArchiveWriter(std::ostream& out, std::vector<FileId> skipped)
-      : compress_(out, true, false), skipped_(std::move(skipped)) {}
+  ArchiveWriter(int fd, std::vector<FileId> skipped) : zip_(fd), skipped_(std::move(skipped)) {}
 
   void add(const std::string& path) {
     const std::string name = last_component(path);
@@ -72,7 +62,7 @@ class ArchiveWriter {
       add_file(path, name, st);
       return;
     }
-    compress_.addDirectory(entry_name(name, true), modified_at(st));
+    zip_.add_folder(name + "/", st.st_mtime);
     const std::string folder = without_trailing_separators(path);
     const std::size_t prefix = folder == "/" ? 1 : folder.size() + 1;
     for_each_entry_below(folder, [&](const std::string& entry, bool is_folder) {
@@ -80,13 +70,13 @@ class ArchiveWriter {
       struct stat entry_status {};
       if (::stat(entry.c_str(), &entry_status) != 0) return;  // a link that leads nowhere
       if (is_folder)
-        compress_.addDirectory(entry_name(relative, true), modified_at(entry_status));
+        zip_.add_folder(relative + "/", entry_status.st_mtime);
       else
         add_file(entry, relative, entry_status);
     });
   }
 
-  void finish() { compress_.close(); }
+  void finish() { zip_.finish(); }
 
  private:
   void add_file(const std::string& path, const std::string& name, const struct stat& st) {
@@ -94,14 +84,12 @@ class ArchiveWriter {
     // writer); the archive being written, and the one it replaces, are never packed.
     if (!S_ISREG(st.st_mode)) return;
     if (std::find(skipped_.begin(), skipped_.end(), id_of(st)) != skipped_.end()) return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) raise_file_error("open", path, errno != 0 ? errno : EIO);
-    compress_.addFile(in, modified_at(st), entry_name(name, false),
-                      Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_MAXIMUM);
-    if (in.bad()) raise_file_error("read", path, errno != 0 ? errno : EIO);
+    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0) raise_file_error("open", path, errno);
+    zip_.add_file(name, st.st_mtime, static_cast<uint64_t>(st.st_size), reader_of(in.get(), path));
   }
 
-  Poco::Zip::Compress compress_;
+  ZipWriter zip_;
   std::vector<FileId> skipped_;
 };
 
@@ -147,7 +135,7 @@ fmx::errcode Zip(const std::vector<std::string>& paths, const std::string& archi
   if (::fstat(out.descriptor(), &own) != 0) raise_file_error("fstat", out.path().string(), errno);
   skipped.push_back(id_of(own));
 
-  ArchiveWriter writer(out.stream(), std::move(skipped));
+  ArchiveWriter writer(out.descriptor(), std::move(skipped));
   for (const auto& path : paths) writer.add(path);
   writer.finish();
   out.commit();

@@ -1,4 +1,4 @@
-// Writing zip archives with Poco Zip: files at the archive's top level under their last
+// Writing zip archives (ZipWriter): files at the archive's top level under their last
 // component, folders under theirs with everything below them, deflated at the maximum level.
 #pragma once
 
@@ -23,6 +23,6 @@ std::string zip_key(const std::string& path);
 // checked before anything is written, and the archive is written beside its place and
 // renamed over it at the end, so a failed call leaves an existing archive as it was. The
 // archive is never packed into itself; an archive path that is one of the inputs is
-// refused (22). An empty path raises VLPlugin_Exception -1, file-system errors their
-// number; Poco's exceptions pass on.
+// refused (22). An empty path raises VLPlugin_Exception -1, file-system and write errors
+// their number.
 fmx::errcode Zip(const std::vector<std::string>& paths, const std::string& archive);

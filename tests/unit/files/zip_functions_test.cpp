@@ -1,11 +1,17 @@
 #include "files/zip_functions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "files/file_descriptor.h"
 #include "files/unzip_archive.h"
 #include "files/zip_archive.h"
+#include "files/zip_reader.h"
+#include "files/zip_writer.h"
 #include "peer_tools.h"
 #include "plugin_fixture.h"
 
@@ -21,6 +27,23 @@ std::string entries_of(const fs::path& archive) {
 
 bool archive_tests_clean(const fs::path& archive) {
   return peer::tool({"unzip", "-tqq", archive.string()}).status == 0;
+}
+
+// The readers that refuse the archive (none: every one reads it whole, data and CRCs):
+// Info-ZIP's unzip, Python's zipfile and, where installed and asked for, 7-Zip (which opens
+// no archive that begins with anything but an entry).
+std::string readers_refusing(const fs::path& archive, bool with_7z = true) {
+  std::string refusing;
+  if (peer::tool({"unzip", "-tqq", archive.string()}).status != 0) refusing += "unzip ";
+  const auto python = peer::tool({"/usr/bin/python3", "-c",
+                                  "import sys, zipfile\n"
+                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                  "sys.exit(z.testzip() is not None)\n",
+                                  archive.string()});
+  if (python.status != 0) refusing += "python ";
+  if (with_7z && fs::exists("/usr/bin/7z") && peer::tool({"7z", "t", "-bd", archive.string()}).status != 0)
+    refusing += "7z ";
+  return refusing;
 }
 
 std::size_t entries_below(const fs::path& folder) {
@@ -219,4 +242,178 @@ TEST(ZipEntryNames, SafeNamesStayInsideTheTarget) {
   for (const char* name : {"", "/a", "..", "../a", "a/..", "a/../b", "a\\b", "c:a", "a//../b"})
     EXPECT_FALSE(is_safe_entry_name(name)) << name;
   EXPECT_FALSE(is_safe_entry_name(std::string("a\0b", 3)));
+}
+
+TEST_F(ZipFunctions, EntriesKeepTheirKindLevelAndTime) {
+  auto file = t.write("p/docs/sub/f.txt", std::string(5000, 'x'));
+  auto empty = t.write("p/docs/empty.txt", "");
+  struct Stamp {
+    fs::path path;
+    std::time_t time;
+  } stamps[] = {{file, 1709634031}, {empty, 1262304000}, {t / "p/docs/sub", 946684800}, {t / "p/docs", 1577836800}};
+  for (const auto& s : stamps) fs::last_write_time(s.path, s.time);
+  ASSERT_EQ(zip({t / "p/docs"}, (t / "a.zip").string()).code, 0);
+  // name, method, maximum-level flag, time in UTC (two-second steps), in archive order.
+  const auto listing = peer::tool({"/usr/bin/python3", "-c",
+                                   "import sys, zipfile\n"
+                                   "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                   "    print(i.filename, i.compress_type, i.flag_bits & 6, '%d-%02d-%02d %02d:%02d:%02d' % i.date_time)\n",
+                                   (t / "a.zip").string()});
+  std::string expected = "docs/ 0 0 2020-01-01 00:00:00\n";
+  // The folder's own entries follow the file system's order.
+  const std::string rest = listing.out.substr(std::min(expected.size(), listing.out.size()));
+  EXPECT_EQ(listing.out.substr(0, expected.size()), expected);
+  for (const char* line : {"docs/sub/ 0 0 2000-01-01 00:00:00\n", "docs/sub/f.txt 8 2 2024-03-05 10:20:30\n",
+                           "docs/empty.txt 0 0 2010-01-01 00:00:00\n"})
+    EXPECT_NE(rest.find(line), std::string::npos) << line << listing.out;
+  EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 4) << listing.out;
+  EXPECT_EQ(readers_refusing(t / "a.zip"), "");
+}
+
+TEST_F(ZipFunctions, ADamagedArchiveAnswersMinusOneAndWritesNothing) {
+  const std::string body(5000, 'b');
+  // Python statements on the archive's bytes `b`.
+  struct Case {
+    const char* what;
+    const char* patch;
+  } cases[] = {
+      {"cut inside the central directory", "b = b[:b.find(b'PK\\x01\\x02') + 30]"},
+      {"cut before the end record", "b = b[:b.find(b'PK\\x05\\x06')]"},
+      {"cut inside the last entry", "b = b[:b.rfind(b'PK\\x03\\x04') + 40]"},
+      {"a local header's signature", "o = b.find(b'PK\\x03\\x04', 4); b[o + 2] = 0"},
+      {"a local header naming another entry", "o = b.find(b'PK\\x03\\x04', 4); b[o + 30] = ord('x')"},
+      {"a local header's name length", "o = b.find(b'PK\\x03\\x04', 4); b[o + 26] += 1"},
+      {"a local header's method", "o = b.find(b'PK\\x03\\x04', 4); b[o + 8] = 0"},
+      {"an entry's offset", "o = b.find(b'PK\\x01\\x02', 0); o = b.find(b'PK\\x01\\x02', o + 4); b[o + 42] += 3"},
+      {"a compressed size past the directory", "o = b.find(b'PK\\x01\\x02'); struct.pack_into('<I', b, o + 20, 1 << 20)"},
+      {"the entry count", "o = b.find(b'PK\\x05\\x06'); b[o + 10] += 1; b[o + 8] += 1"},
+      {"a Zip64 count without its record", "o = b.find(b'PK\\x05\\x06'); struct.pack_into('<HH', b, o + 8, 0xffff, 0xffff)"},
+      {"a second disk", "o = b.find(b'PK\\x05\\x06'); b[o + 4] = 1"},
+      {"a central header's signature", "o = b.find(b'PK\\x01\\x02'); b[o + 3] = 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(peer::python_zip(t / "bad.zip", {{"a.txt", "first"}, {"b.txt", body}, {"c.txt", "x"}}, c.patch).status, 0);
+    EXPECT_NE(readers_refusing(t / "bad.zip"), "");
+    fs::remove_all(t / "out");
+    EXPECT_FAILS_WITH(unzip(t / "bad.zip", (t / "out/inner").string()), -1);
+    EXPECT_FALSE(fs::exists(t / "out"));
+  }
+  // The same archive undamaged, and one with bytes before it (a self-extractor's), unpack.
+  ASSERT_EQ(peer::python_zip(t / "good.zip", {{"a.txt", "first"}, {"b.txt", body}}, "b = b'#!stub\\n' * 10 + b").status, 0);
+  EXPECT_EQ(unzip(t / "good.zip", (t / "good").string()).code, 0);
+  EXPECT_EQ(TempTree::read(t / "good/b.txt"), body);
+  ASSERT_EQ(peer::python_zip(t / "empty.zip", {}).status, 0);
+  EXPECT_EQ(unzip(t / "empty.zip", (t / "none").string()).code, 0);
+}
+
+TEST_F(ZipFunctions, WhatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((t / "pipe.zip").c_str(), 0600), 0);
+  fs::create_directory(t / "folder.zip");
+  struct Case {
+    fs::path archive;
+    fmx::errcode code;
+  } cases[] = {{t / "pipe.zip", EINVAL}, {"/dev/zero", EINVAL}, {t / "folder.zip", EISDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive.string());
+    auto r = unzip(c.archive, (t / "out").string());
+    EXPECT_FAILS_WITH(r, c.code);
+    EXPECT_FALSE(fs::exists(t / "out"));
+  }
+}
+
+TEST_F(ZipFunctions, MoreThan65535EntriesGetZip64) {
+  // The top folder, 256 folders of 256 files and one more file: 65,794 entries.
+  for (int d = 0; d < 256; ++d) {
+    const fs::path folder = t / "many" / ("d" + std::to_string(d));
+    fs::create_directories(folder);
+    for (int f = 0; f < 256; ++f)
+      FileDescriptor(::open((folder / std::to_string(f)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  }
+  t.write("many/d7/last", "content");
+  ASSERT_EQ(zip({t / "many"}, (t / "many.zip").string()).code, 0);
+  EXPECT_EQ(readers_refusing(t / "many.zip"), "");
+  const auto count = peer::tool({"/usr/bin/python3", "-c",
+                                 "import sys, zipfile\nprint(len(zipfile.ZipFile(sys.argv[1]).namelist()))",
+                                 (t / "many.zip").string()});
+  EXPECT_EQ(count.out, "65794\n");
+  ASSERT_EQ(unzip(t / "many.zip", (t / "out").string()).code, 0);
+  EXPECT_EQ(entries_below(t / "out"), 65794u);
+  EXPECT_EQ(TempTree::read(t / "out/many/d7/last"), "content");
+}
+
+namespace {
+
+// Whether the readers, and read_zip_directory with ZipEntryReader, find the entries with
+// the sizes given (all zero bytes).
+void expect_zero_entries(const fs::path& archive, const std::vector<std::pair<std::string, uint64_t>>& expected,
+                         bool with_7z = true) {
+  EXPECT_EQ(readers_refusing(archive, with_7z), "");
+  FileDescriptor in(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  ASSERT_EQ(::fstat(in.get(), &st), 0);
+  const auto entries = read_zip_directory(in.get(), static_cast<uint64_t>(st.st_size));
+  ASSERT_EQ(entries.size(), expected.size());
+  ZipEntryReader reader(in.get());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(entries[i].name, expected[i].first);
+    EXPECT_TRUE(entries[i].local_agrees);
+    uint64_t total = 0;
+    bool all_zero = true;
+    reader.read(entries[i], [&](const char* bytes, std::size_t n) {
+      total += n;
+      all_zero = all_zero && std::all_of(bytes, bytes + n, [](char c) { return c == 0; });
+    });
+    EXPECT_EQ(total, expected[i].second) << expected[i].first;
+    EXPECT_TRUE(all_zero);
+  }
+}
+
+ZipWriter::Source zeros(uint64_t count) {
+  return [count](char* room, std::size_t size) mutable -> std::size_t {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(size, count));
+    std::memset(room, 0, n);
+    count -= n;
+    return n;
+  };
+}
+
+constexpr uint64_t k4GiB = uint64_t{1} << 32;
+
+}  // namespace
+
+// The archive starts past 4 GiB in a sparse file, so its entries' offsets and its central
+// directory's need Zip64 while the file holds a few bytes.
+TEST(ZipWriterZip64, OffsetsPast4GiB) {
+  TempTree t;
+  const fs::path archive = t / "far.zip";
+  {
+    FileDescriptor out(::open(archive.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::lseek(out.get(), static_cast<off_t>(k4GiB + 12345), SEEK_SET), static_cast<off_t>(k4GiB + 12345));
+    ZipWriter zip(out.get());
+    zip.add_folder("far/", 1709634031);
+    zip.add_file("far/one", 1709634031, 1000, zeros(1000));
+    zip.add_file("far/two", 1709634031, 0, zeros(0));
+    zip.finish();
+  }
+  expect_zero_entries(archive, {{"far/", 0}, {"far/one", 1000}, {"far/two", 0}}, false);
+}
+
+// A file large enough to need Zip64 sizes gets them in its local header before its data is
+// read (the sizes cannot be known before); a file that turns out smaller keeps them there.
+// bench/zip64_large_entry.sh packs and reads a real 4 GiB + 1 entry, which takes a minute.
+TEST(ZipWriterZip64, ALargeFilesHeaderHoldsZip64Sizes) {
+  TempTree t;
+  const fs::path archive = t / "large.zip";
+  {
+    FileDescriptor out(::open(archive.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ZipWriter zip(out.get());
+    zip.add_file("was large", 1709634031, 5 * k4GiB, zeros(3000));
+    zip.add_file("small", 1709634031, 10, zeros(10));
+    zip.finish();
+  }
+  expect_zero_entries(archive, {{"was large", 3000}, {"small", 10}});
+  const std::string bytes = TempTree::read(archive);
+  EXPECT_EQ(bytes.substr(18, 8), std::string(8, '\xff'));  // sizes in the Zip64 extra field
+  EXPECT_EQ(bytes.substr(30 + 9, 4), std::string("\x01\x00\x10\x00", 4));
 }
