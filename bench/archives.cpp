@@ -1,8 +1,10 @@
 // VL_Zip and VL_Unzip beside Info-ZIP's `zip -9 -r` and `unzip` of the same trees, in one run:
 // a tree of large text-like files (100 MB by default; VL_BENCH_TREE_MB=1000 for the 1 GB
-// tree) and a tree of small files (10,000 by default; VL_BENCH_SMALL_FILES=100000). Both
+// tree) and a tree of small files (5,000 by default; VL_BENCH_SMALL_FILES=100000). Both
 // sides write their archive or tree to the same folder; the previous output is removed
 // outside the timing. The peak resident size is reported to show memory stays flat.
+// ZipSmallFiles_vlhost packs the small tree with vlhost as a user runs it, process beside
+// process (goal: at most 1.5 times `zip -9 -r`).
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -55,7 +57,7 @@ struct Trees {
       fs::create_directories(file.parent_path());
       std::ofstream(file.string(), std::ios::binary) << text(random, 1u << 20);
     }
-    const long small = setting("VL_BENCH_SMALL_FILES", 10000);
+    const long small = setting("VL_BENCH_SMALL_FILES", 5000);
     for (long i = 0; i < small; ++i) {
       const fs::path file = root / "small" / ("d" + std::to_string(i % 100)) / ("f" + std::to_string(i) + ".txt");
       fs::create_directories(file.parent_path());
@@ -96,13 +98,25 @@ int main(int argc, char** argv) {
       }
       state.counters["peak_rss_mb"] = static_cast<double>(peak_rss_mb());
     })->Unit(benchmark::kMillisecond)->Iterations(2);
-    benchmark::RegisterBenchmark((group + "/zip").c_str(), [=](benchmark::State& state) {
-      for (auto _ : state) {
-        remove_paused(state, out);
-        const std::string command = "cd '" + root.string() + "' && zip -q -9 -r '" + out.string() + "' " + tree;
-        if (std::system(command.c_str()) != 0) state.SkipWithError("zip failed");
-      }
-    })->Unit(benchmark::kMillisecond)->Iterations(2);
+    const std::string zip_command = "cd '" + root.string() + "' && zip -q -9 -r '" + out.string() + "' " + tree;
+    const auto run_command = [out](const std::string& command) {
+      return [out, command](benchmark::State& state) {
+        for (auto _ : state) {
+          remove_paused(state, out);
+          if (std::system(command.c_str()) != 0) state.SkipWithError("the command failed");
+        }
+      };
+    };
+    benchmark::RegisterBenchmark((group + "/zip").c_str(), run_command(zip_command))
+        ->Unit(benchmark::kMillisecond)->Iterations(2);
+    if (tree == "small") {
+      const std::string vlhost = std::string(VL_BUILD_DIR) + "/bin/vlhost 'VL_Zip ( \"" +
+                                 (root / tree).string() + "\" ; \"" + out.string() + "\" )' > /dev/null";
+      benchmark::RegisterBenchmark((group + "_vlhost/velmora").c_str(), run_command(vlhost))
+          ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+      benchmark::RegisterBenchmark((group + "_vlhost/zip").c_str(), run_command(zip_command))
+          ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    }
 
     const std::string ugroup = tree == "large" ? "UnzipLargeFiles" : "UnzipSmallFiles";
     const fs::path archive = root / (tree + "-ref.zip");

@@ -1,17 +1,12 @@
 // Extracts mutated archives with VL_Unzip into a folder deep inside a private working
 // folder: no crash, and nothing appears anywhere but inside the target, where there are
-// only files and folders (never a link).
-//
-// Poco sizes a buffer from a Zip64 end record's size field before reading it: the plug-in
-// answers such an archive with 7 (the allocation fails and is caught), but the sanitizer
-// stops at the allocation itself, so inputs whose record claims more bytes than they hold
-// are skipped.
+// only files and folders (never a link). An archive whose structure is refused (-1) leaves
+// no target folder at all.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <string_view>
 
 #include <boost/filesystem.hpp>
 
@@ -54,26 +49,16 @@ void check_nothing_outside(const Workspace& w) {
   }
 }
 
-bool claims_oversized_zip64_record(const uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (auto at = bytes.find("PK\x06\x06"); at != std::string_view::npos; at = bytes.find("PK\x06\x06", at + 1)) {
-    if (at + 12 > size) return true;
-    uint64_t record_size = 0;
-    for (int i = 7; i >= 0; --i) record_size = (record_size << 8) | data[at + 4 + i];
-    if (record_size > size) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size > kMaxInput || claims_oversized_zip64_record(data, size)) return 0;
+  if (size > kMaxInput) return 0;
   static vltest::PluginSession session;
   static Workspace w;
   std::ofstream(w.archive.string(), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  vltest::call(VL_Unzip, 170, {vltest::text(w.archive.string()), vltest::text(w.target.string())});
+  const auto r = vltest::call(VL_Unzip, 170, {vltest::text(w.archive.string()), vltest::text(w.target.string())});
+  if (r.last_error == -1 && fs::exists(w.target)) std::abort();
   check_nothing_outside(w);
   fs::remove_all(w.target);
   return 0;
