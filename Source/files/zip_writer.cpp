@@ -121,7 +121,8 @@ void ZipWriter::record_central(const Entry& entry) {
   ++entries_;
 }
 
-void ZipWriter::add_empty_file(const std::string& name, std::time_t modified) {
+// Folders and empty files: stored, no data.
+void ZipWriter::add_stored_empty(const std::string& name, std::time_t modified) {
   Entry entry;
   entry.name = name;
   entry.time = dos_time(modified);
@@ -133,13 +134,7 @@ void ZipWriter::add_empty_file(const std::string& name, std::time_t modified) {
 
 void ZipWriter::add_folder(const std::string& name, std::time_t modified) {
   check_name(name);
-  Entry entry;
-  entry.name = name;
-  entry.time = dos_time(modified);
-  entry.flags = kFlagUtf8Names;
-  entry.offset = position();
-  append(local_header(entry, false));
-  record_central(entry);
+  add_stored_empty(name, modified);
 }
 
 void ZipWriter::add_file(const std::string& name, std::time_t modified, uint64_t expected_size,
@@ -147,7 +142,7 @@ void ZipWriter::add_file(const std::string& name, std::time_t modified, uint64_t
   check_name(name);
   std::size_t n = read(in_.data(), in_.size());
   if (n == 0) {
-    add_empty_file(name, modified);
+    add_stored_empty(name, modified);
     return;
   }
   Entry entry;

@@ -35,7 +35,7 @@ class ZipWriter {
 
  private:
   struct Entry;
-  void add_empty_file(const std::string& name, std::time_t modified);
+  void add_stored_empty(const std::string& name, std::time_t modified);
   std::string local_header(const Entry& entry, bool zip64) const;
   void record_central(const Entry& entry);
   void append(const std::string& bytes);
