@@ -1,8 +1,8 @@
 // Random expressions, options, texts and replacements to VL_RegularExpression: no crash, no
 // hang (a runaway search ends at the engine's limits or the call's time budget as an
-// error), and the results keep their promises. The start-position callout the engine's
-// patterns carry must change nothing: the pattern compiles with it exactly when without,
-// and both find the same first match.
+// error), and the results keep their promises. How the engine bounds a search (pieces of
+// start positions, or a callout at each) must change nothing: it finds what one plain
+// search of the pattern finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,8 @@
 
 #include "core/encoding.h"
 #include "support/plugin_call.h"
+#include "core/errors.h"
+#include "text/compiled_expression.h"
 #include "text/compiled_expression_budget.h"
 #include "text/regular_expression_functions.h"
 
@@ -71,20 +73,40 @@ std::vector<PCRE2_SIZE> first_match(const pcre2_code* code, const std::string& s
   return answer;
 }
 
-void check_start_callout(const std::string& pattern, const std::string& subject, uint8_t flags) {
+// The engine's search (in pieces of start positions, or with the start-position callout)
+// finds what one plain search finds; the callout never changes whether a pattern compiles.
+void check_engine(const std::string& pattern, const std::string& subject, uint8_t flags) {
   const uint32_t options = ((flags & 1) ? PCRE2_CASELESS : 0) | ((flags & 2) ? PCRE2_MULTILINE : 0) |
                            ((flags & 4) ? PCRE2_DOTALL : 0) | ((flags & 8) ? PCRE2_EXTENDED : 0);
   const Code plain = compile(pattern, options);
   const Code instrumented = compile(PatternWithStartCallout(pattern), options);
   require(!plain == !instrumented);
+  std::unique_ptr<CompiledExpression> ours;
+  try {
+    ours = std::make_unique<CompiledExpression>(pattern, options);
+  } catch (const VLPlugin_Exception&) {
+  }
+  require(!plain == !ours);
   if (!plain) return;
-  const auto a = first_match(plain.get(), subject);
-  const auto b = first_match(instrumented.get(), subject);
-  // A limit may be reached at a slightly different step; matches and misses must agree.
-  const auto ended = [](const std::vector<PCRE2_SIZE>& m) {
-    return static_cast<int>(m[0]) >= 0 || static_cast<int>(m[0]) == PCRE2_ERROR_NOMATCH;
-  };
-  if (ended(a) && ended(b)) require(a == b);
+  const auto expected = first_match(plain.get(), subject);
+  if (static_cast<int>(expected[0]) < 0 && static_cast<int>(expected[0]) != PCRE2_ERROR_NOMATCH)
+    return;  // a limit of the plain search
+  MatchGroups groups;
+  std::vector<PCRE2_SIZE> found;
+  try {
+    if (!ours->find(subject, 0, 0, groups)) {
+      found = {static_cast<PCRE2_SIZE>(PCRE2_ERROR_NOMATCH)};
+    } else {
+      found = {static_cast<PCRE2_SIZE>(groups.count)};
+      for (int i = 0; i < groups.count; ++i) {
+        found.push_back(groups.start(i));
+        found.push_back(groups.end(i));
+      }
+    }
+  } catch (const VLPlugin_Exception&) {
+    return;  // the engine's limits or the budget
+  }
+  require(found == expected);
 }
 
 }  // namespace
@@ -98,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string& replacement = t[2];
   // The expression as the plug-in reads it: up to its first zero byte, which texts_of made
   // impossible.
-  check_start_callout(expression, text, flags);
+  check_engine(expression, text, flags);
 
   std::string options;
   for (int bit = 0; bit < 6; ++bit)

@@ -216,8 +216,8 @@ bool IsValidUTF8(const std::string& s) noexcept { return IsValidUTF8(s.data(), s
 namespace {
 
 // The text's UTF-8 bytes up to the first zero. With host_failure_gives_empty a failing host
-// call ends in the empty string; otherwise it raises. Running out of memory here raises.
-std::string utf8_of_text(const fmx::Text& text, bool host_failure_gives_empty) {
+// call gives no bytes; otherwise it raises. Running out of memory here raises.
+UTF8Buffer utf8_buffer_of_text(const fmx::Text& text, bool host_failure_gives_empty) {
   auto host = [&](auto&& host_call) {
     if (!host_failure_gives_empty) {
       host_call();
@@ -235,11 +235,17 @@ std::string utf8_of_text(const fmx::Text& text, bool host_failure_gives_empty) {
   // Not zero-filled: the host ends what it writes with a zero when room is left.
   const auto size =
       static_cast<uint32_t>(std::min<std::size_t>(4 * static_cast<std::size_t>(units) + 1, UINT32_MAX));
-  auto buffer = std::make_unique_for_overwrite<char[]>(size);
-  buffer[0] = '\0';
-  if (!host([&] { text.GetBytes(buffer.get(), size, 0, fmx::kSizeEnd, fmx::Text::kEncoding_UTF8); }))
+  UTF8Buffer buffer{std::make_unique_for_overwrite<char[]>(size)};
+  buffer.bytes[0] = '\0';
+  if (!host([&] { text.GetBytes(buffer.bytes.get(), size, 0, fmx::kSizeEnd, fmx::Text::kEncoding_UTF8); }))
     return {};
-  return std::string(buffer.get(), strnlen(buffer.get(), size));
+  buffer.size = strnlen(buffer.bytes.get(), size);
+  return buffer;
+}
+
+std::string utf8_of_text(const fmx::Text& text, bool host_failure_gives_empty) {
+  const UTF8Buffer buffer = utf8_buffer_of_text(text, host_failure_gives_empty);
+  return std::string(buffer.bytes.get(), buffer.size);
 }
 
 }  // namespace
@@ -247,6 +253,8 @@ std::string utf8_of_text(const fmx::Text& text, bool host_failure_gives_empty) {
 std::string TextToUTF8(const fmx::Text& text) { return utf8_of_text(text, false); }
 
 std::string TextAsUTF8String(const fmx::Text& text) { return utf8_of_text(text, true); }
+
+UTF8Buffer TextAsUTF8Buffer(const fmx::Text& text) { return utf8_buffer_of_text(text, true); }
 
 std::string TextAsNumberString(const fmx::Text& text) {
   std::string s = TextAsUTF8String(text);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ bool IsValidUTF8(const char* bytes, std::size_t length) noexcept;
 bool IsValidUTF8(const std::string& s) noexcept;
 // Host text as UTF-8, cut at U+0000; host failures raise the SDK wrapper's exceptions.
 std::string TextToUTF8(const fmx::Text& text);
+// Host text as UTF-8 in the buffer the host wrote it into (room for the longest UTF-8 the
+// text could need), cut at U+0000: no copy is made. A host failure gives no bytes.
+struct UTF8Buffer {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+};
+UTF8Buffer TextAsUTF8Buffer(const fmx::Text& text);
 // As TextToUTF8, but a host failure gives the empty string.
 std::string TextAsUTF8String(const fmx::Text& text);
 // As TextAsUTF8String, with "0" put before a leading ".".

@@ -71,6 +71,13 @@ std::string ParameterAsUTF8String(const fmx::DataVect& parameters, uint32_t i,
   return TextAsUTF8String(*text);
 }
 
+UTF8Buffer ParameterAsUTF8Buffer(const fmx::DataVect& parameters, uint32_t i) {
+  const fmx::Text* text = read_or<const fmx::Text*>(parameters, i, nullptr,
+                                                    [&] { return &parameters.AtAsText(i); });
+  if (text == nullptr) return {};
+  return TextAsUTF8Buffer(*text);
+}
+
 std::wstring ParameterAsWideString(const fmx::DataVect& parameters, uint32_t i,
                                    const std::wstring& default_value) {
   const fmx::Text* text = read_or<const fmx::Text*>(parameters, i, nullptr,

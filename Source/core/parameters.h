@@ -11,6 +11,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include "core/encoding.h"
 #include "core/value_list.h"
 #include "fmx/fmx.h"
 
@@ -22,6 +23,8 @@ int64_t ParameterAsLong(const fmx::DataVect& parameters, uint32_t i, uint64_t de
 int64_t ParameterAsIndex(const fmx::DataVect& parameters, uint32_t i, uint64_t default_value = 0);
 std::string ParameterAsUTF8String(const fmx::DataVect& parameters, uint32_t i,
                                   const std::string& default_value = {});
+// The same in the buffer the host wrote it into, without a copy; no bytes by default.
+UTF8Buffer ParameterAsUTF8Buffer(const fmx::DataVect& parameters, uint32_t i);
 // One wide character per UTF-16 unit, up to the first U+0000.
 std::wstring ParameterAsWideString(const fmx::DataVect& parameters, uint32_t i,
                                    const std::wstring& default_value = {});

@@ -29,16 +29,19 @@ pcre2_jit_stack* thread_jit_stack() {
   return stack.get();
 }
 
+struct FreeCode {
+  void operator()(pcre2_code* c) const { pcre2_code_free(c); }
+};
+
 struct FreeCompileContext {
   void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
 };
 
-}  // namespace
-
-CompiledExpression::CompiledExpression(const std::string& pattern, uint32_t options,
-                                       std::size_t text_bytes)
-    : budget_(std::make_unique<MatchBudget>(text_bytes)) {
-  const std::string instrumented = PatternWithStartCallout(pattern.c_str());
+std::shared_ptr<const CompiledCode> compile(std::string_view pattern, uint32_t options) {
+  const bool in_pieces = SearchableInPieces(pattern);
+  const std::string compiled_pattern =
+      in_pieces ? std::string(pattern) : PatternWithStartCallout(pattern);
+  if (in_pieces) options |= PCRE2_USE_OFFSET_LIMIT;
   const std::unique_ptr<pcre2_compile_context, FreeCompileContext> compile_context(
       pcre2_compile_context_create(nullptr));
   if (!compile_context) throw std::bad_alloc();
@@ -47,29 +50,74 @@ CompiledExpression::CompiledExpression(const std::string& pattern, uint32_t opti
   pcre2_set_compile_extra_options(compile_context.get(), PCRE2_EXTRA_ALLOW_LOOKAROUND_BSK);
   int error = 0;
   PCRE2_SIZE error_offset = 0;
-  code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(instrumented.data()), instrumented.size(),
-                            options, &error, &error_offset, compile_context.get()));
-  if (!code_) {
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compiled_pattern.data()), compiled_pattern.size(),
+                    options, &error, &error_offset, compile_context.get());
+  if (!code) {
     if (error == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
     raise_expression_error();
   }
-  jit_ = pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE) == 0;
+  std::unique_ptr<pcre2_code, FreeCode> owned(code);
+  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  uint32_t all_options = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_ALLOPTIONS, &all_options);
+  auto compiled = std::make_shared<const CompiledCode>(
+      code, jit, in_pieces && !(all_options & PCRE2_ANCHORED));
+  owned.release();
+  return compiled;
+}
+
+}  // namespace
+
+CompiledExpression::CompiledExpression(const std::string& pattern, uint32_t options,
+                                       std::size_t text_bytes)
+    : budget_(std::make_unique<MatchBudget>(text_bytes)) {
+  const std::string_view text(pattern.c_str());
+  code_ = FindThreadCompiledCode(text, options);
+  if (!code_) {
+    code_ = compile(text, options);
+    KeepThreadCompiledCode(text, options, code_);
+  }
   match_data_.reset(pcre2_match_data_create(MatchGroups::kPairs, nullptr));
   context_.reset(pcre2_match_context_create(nullptr));
   if (!match_data_ || !context_) throw std::bad_alloc();
   pcre2_set_heap_limit(context_.get(), kHeapLimitKiB);
   pcre2_set_callout(context_.get(), &MatchBudget::callout, budget_.get());
-  if (jit_) pcre2_jit_stack_assign(context_.get(), nullptr, thread_jit_stack());
+  if (code_->jit) pcre2_jit_stack_assign(context_.get(), nullptr, thread_jit_stack());
   uint32_t look_behind = 0;
-  pcre2_pattern_info(code_.get(), PCRE2_INFO_MAXLOOKBEHIND, &look_behind);
+  pcre2_pattern_info(code_->code, PCRE2_INFO_MAXLOOKBEHIND, &look_behind);
   // Two characters more: a line start after "\r\n" and \b read before the furthest look-back.
   look_back_bytes_ = (static_cast<std::size_t>(look_behind) + 2) * kMaxCharacterBytes;
 }
 
 bool CompiledExpression::find(std::string_view subject, std::size_t offset, uint32_t options,
                               MatchGroups& groups) const {
-  const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                             subject.size(), offset, options, match_data_.get(), context_.get());
+  if (budget_->spent_at_search()) raise_expression_error();
+  const auto search = [&](std::size_t from) {
+    return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                       from, options, match_data_.get(), context_.get());
+  };
+  int rc = 0;
+  if (!code_->in_pieces || subject.size() - offset <= budget_->piece()) {
+    rc = search(offset);
+  } else {
+    // Start positions offset, offset + 1, ... in pieces, each up to its offset limit, the
+    // budget looked at between them.
+    budget_->begin_pieces();
+    for (std::size_t from = offset;;) {
+      const std::size_t piece = budget_->piece();
+      const bool last = subject.size() - from <= piece;
+      pcre2_set_offset_limit(context_.get(), last ? PCRE2_UNSET : from + piece);
+      rc = search(from);
+      if (rc != PCRE2_ERROR_NOMATCH || last) break;
+      if (budget_->spent_after_piece()) {
+        pcre2_set_offset_limit(context_.get(), PCRE2_UNSET);
+        raise_expression_error();
+      }
+      from += piece + 1;
+    }
+    pcre2_set_offset_limit(context_.get(), PCRE2_UNSET);
+  }
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
   // 0: a group beyond the room for 20 was set.

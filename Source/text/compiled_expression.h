@@ -1,6 +1,7 @@
-// A Perl-compatible expression compiled with PCRE2 in byte mode: matched by its JIT where
-// it takes the pattern (on a JIT stack of the thread's, up to 64 MiB), otherwise by the
-// interpreter, whose frames live on the heap up to the same size. The library's match
+// A Perl-compatible expression compiled with PCRE2 in byte mode (or taken from the thread's
+// last few compiled patterns): matched by its JIT where it takes the pattern (on a JIT stack
+// of the thread's, up to 64 MiB), otherwise by the interpreter, whose frames live on the
+// heap up to the same size. The library's match
 // limit holds for each start position; the call's own time budget, checked at every start
 // position a search tries, holds across all of them.
 #pragma once
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "text/compiled_expression_budget.h"
+#include "text/compiled_expression_cache.h"
 
 // The groups of the last match, as the library reports them: pairs of offsets into the
 // subject searched, PCRE2_UNSET for a group that did not take part. Valid until the next
@@ -47,12 +49,9 @@ class CompiledExpression {
   // Bytes before the start of a search that the pattern can look at (lookbehinds, \b, the
   // newline before a line start), with room for characters of up to 4 bytes.
   std::size_t look_back_bytes() const { return look_back_bytes_; }
-  bool uses_jit() const { return jit_; }
+  bool uses_jit() const { return code_->jit; }
 
  private:
-  struct FreeCode {
-    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-  };
   struct FreeMatchData {
     void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
   };
@@ -60,11 +59,10 @@ class CompiledExpression {
     void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
   };
 
-  std::unique_ptr<pcre2_code, FreeCode> code_;
+  std::shared_ptr<const CompiledCode> code_;
   std::unique_ptr<pcre2_match_data, FreeMatchData> match_data_;
   std::unique_ptr<pcre2_match_context, FreeMatchContext> context_;
   // Read and counted down by the callouts of the searches (they change nothing else).
   std::unique_ptr<MatchBudget> budget_;
   std::size_t look_back_bytes_ = 0;
-  bool jit_ = false;
 };

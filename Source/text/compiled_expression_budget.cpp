@@ -1,21 +1,69 @@
 #include "text/compiled_expression_budget.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
 
+namespace {
+
+// A clock read in a few nanoseconds, to the kernel's tick: fine enough for a budget of a
+// second.
+int64_t coarse_now() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Pieces of a search aim at taking between these.
+constexpr int64_t kShortPiece = 5'000'000;
+constexpr int64_t kLongPiece = 20'000'000;
+constexpr std::size_t kLargestPiece = std::size_t{1} << 40;
+
+}  // namespace
+
 MatchBudget::MatchBudget(std::size_t text_bytes)
-    : deadline_(std::chrono::steady_clock::now() + kBase +
-                kPerByte * static_cast<std::int64_t>(
-                               std::min<std::size_t>(text_bytes, std::size_t{1} << 40))) {}
+    : deadline_(coarse_now() + kBaseNanoseconds +
+                kNanosecondsPerByte *
+                    static_cast<int64_t>(std::min<std::size_t>(text_bytes, std::size_t{1} << 40))),
+      last_piece_end_(coarse_now()) {}
+
+bool MatchBudget::spent_now() noexcept {
+  if (!spent_ && coarse_now() > deadline_) spent_ = true;
+  return spent_;
+}
+
+bool MatchBudget::spent_at_search() noexcept {
+  if (--searches_left_ != 0) return spent_;
+  searches_left_ = kSearchesBetweenChecks;
+  return spent_now();
+}
+
+void MatchBudget::begin_pieces() noexcept { last_piece_end_ = coarse_now(); }
+
+bool MatchBudget::spent_after_piece() noexcept {
+  const int64_t now = coarse_now();
+  const int64_t took = now - last_piece_end_;
+  last_piece_end_ = now;
+  if (took < kShortPiece && piece_ < kLargestPiece) piece_ *= 2;
+  if (took > kLongPiece && piece_ > 1) piece_ /= 2;
+  if (!spent_ && now > deadline_) spent_ = true;
+  return spent_;
+}
 
 int MatchBudget::callout(pcre2_callout_block*, void* data) noexcept {
   auto& budget = *static_cast<MatchBudget*>(data);
-  if (--budget.countdown_ != 0) return 0;
-  budget.countdown_ = kCallsBetweenChecks;
-  if (!budget.spent_ && std::chrono::steady_clock::now() > budget.deadline_) budget.spent_ = true;
-  if (budget.spent_) budget.countdown_ = 1;
+  if (--budget.callouts_left_ != 0) return 0;
+  budget.callouts_left_ = kCallsBetweenChecks;
+  if (budget.spent_now()) budget.callouts_left_ = 1;
   return budget.spent_ ? PCRE2_ERROR_CALLOUT : 0;
+}
+
+bool SearchableInPieces(std::string_view pattern) {
+  for (const std::string_view changes_with_pieces : {"\\G", "(*COMMIT", "(*SKIP"})
+    if (pattern.find(changes_with_pieces) != std::string_view::npos) return false;
+  return true;
 }
 
 namespace {

@@ -2,23 +2,39 @@
 // makes. The library's match limit counts per start position only, so a search that tries
 // each of n positions at a cost of n steps (such as (a|b)*[cd] over a run of "a") would
 // otherwise take quadratic time; here it ends as an error once the call's time is spent.
+//
+// The budget is looked at between searches and, within one search, either between pieces
+// of start positions (the engine's offset limit ends each piece; what a search finds is the
+// same, since every position is still tried in order) or, for patterns where pieces would
+// change what is found (\G, (*COMMIT), (*SKIP)), at a callout the engine runs at every
+// start position.
 #pragma once
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 class MatchBudget {
  public:
   // One second, and a quarter of a second more per megabyte of text the call works on.
-  static constexpr std::chrono::nanoseconds kBase = std::chrono::seconds(1);
-  static constexpr std::chrono::nanoseconds kPerByte = std::chrono::nanoseconds(250);
+  static constexpr int64_t kBaseNanoseconds = 1'000'000'000;
+  static constexpr int64_t kNanosecondsPerByte = 250;
 
   explicit MatchBudget(std::size_t text_bytes);
+
+  // Whether the time is spent, looked at every few searches.
+  bool spent_at_search() noexcept;
+  // A search in pieces starts.
+  void begin_pieces() noexcept;
+  // The start positions the next piece of a search covers.
+  std::size_t piece() const noexcept { return piece_; }
+  // After a piece found nothing: whether the time is spent; the next piece is sized so a
+  // piece takes a few milliseconds.
+  bool spent_after_piece() noexcept;
 
   // The library's callout, given this budget as its data: 0 to go on, PCRE2_ERROR_CALLOUT
   // (which ends the search) once the time is spent. The clock is read every few calls.
@@ -26,11 +42,22 @@ class MatchBudget {
 
  private:
   static constexpr unsigned kCallsBetweenChecks = 64;
+  static constexpr unsigned kSearchesBetweenChecks = 16;
 
-  std::chrono::steady_clock::time_point deadline_;
-  unsigned countdown_ = kCallsBetweenChecks;
+  bool spent_now() noexcept;
+
+  int64_t deadline_;
+  int64_t last_piece_end_;
+  std::size_t piece_ = 64;
+  unsigned callouts_left_ = kCallsBetweenChecks;
+  unsigned searches_left_ = kSearchesBetweenChecks;
   bool spent_ = false;
 };
+
+// Whether a search of pattern may run in pieces of start positions with the same result:
+// not when it uses \G (true at the search's start) or verbs that end a search or move its
+// next start ((*COMMIT), (*SKIP)). Decided from the pattern's text, erring towards no.
+bool SearchableInPieces(std::string_view pattern);
 
 // The pattern with a callout that the engine runs at each start position it tries: placed
 // after the settings that must open a pattern ((*UTF), (*CRLF), (*LIMIT_MATCH=n), ...),

@@ -72,27 +72,36 @@ std::string ApplyRegularExpression(std::string text, const CompiledExpression& e
   return result;
 }
 
-std::string RegularExpressionResult(std::string text, const std::string& expression,
+std::string RegularExpressionResult(std::span<char> text, const std::string& expression,
                                     const std::string& options, const std::string& replacement,
                                     bool substitute) {
   const CompiledExpression compiled = CompileRegularExpression(expression, options, text.size());
-  if (options.find('v') == std::string::npos)
-    return ApplyRegularExpression(std::move(text), compiled, options, replacement, substitute);
   const RegularExpressionReplacement pieces(replacement);
   const Application call{compiled, is_global(options), pieces, substitute};
+  std::string result;
+  if (substitute) result.reserve(text.size());
+  if (options.find('v') == std::string::npos) {
+    apply_into(text.data(), text.size(), call, result);
+    return result;
+  }
   // Per line: each line matched where it lies in the text, every result appended to one
   // string.
-  std::string joined;
-  if (substitute) joined.reserve(text.size());
   char* line = text.data();
   char* const end = line + text.size();
   for (;;) {
     char* const cut = static_cast<char*>(std::memchr(line, '\r', static_cast<std::size_t>(end - line)));
     char* const line_end = cut ? cut : end;
-    apply_into(line, static_cast<std::size_t>(line_end - line), call, joined);
+    apply_into(line, static_cast<std::size_t>(line_end - line), call, result);
     if (!cut) break;
-    joined += '\r';
+    result += '\r';
     line = cut + 1;
   }
-  return joined;
+  return result;
+}
+
+std::string RegularExpressionResult(std::string text, const std::string& expression,
+                                    const std::string& options, const std::string& replacement,
+                                    bool substitute) {
+  return RegularExpressionResult(std::span<char>(text), expression, options, replacement,
+                                 substitute);
 }

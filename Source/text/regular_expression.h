@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "text/compiled_expression.h"
@@ -23,7 +24,10 @@ std::string ApplyRegularExpression(std::string text, const CompiledExpression& e
 
 // The whole call: one result, or with a lower-case "v" in the options one result per line
 // of the text (lines cut at "\r", empty ones kept), joined with "\r". The expression is
-// compiled once; the text is used as scratch while it is replaced.
+// compiled once; the text's bytes are scratch while it is replaced.
+std::string RegularExpressionResult(std::span<char> text, const std::string& expression,
+                                    const std::string& options, const std::string& replacement,
+                                    bool substitute);
 std::string RegularExpressionResult(std::string text, const std::string& expression,
                                     const std::string& options, const std::string& replacement,
                                     bool substitute);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "text/vectors.h"
@@ -87,10 +90,34 @@ TEST(RegularExpression, SearchesOverEveryStartPositionAreBounded) {
   EXPECT_EQ(RegularExpressionResult(pairs, "(a|b)*c", "", "", false), "");
   EXPECT_EQ(RegularExpressionResult(pairs, "(a|b)*c", "g", "x", true), pairs);
   EXPECT_EQ(failure_code(letters, "(a|b)*[cd]"), vl_code::kFailed);
+  EXPECT_EQ(failure_code(letters, "(a|b)*[cd]|\\Gx"), vl_code::kFailed);  // searched whole
   // The budget is the whole call's: lines each well within it still end the call.
   std::string lines;
   for (int i = 0; i < 12; ++i) lines += std::string(20000, 'a') + "\r";
   EXPECT_EQ(failure_code(lines, "(a|b)*[cd]", "v"), vl_code::kFailed);
+}
+
+// Long searches run in pieces of start positions, each up to the engine's offset limit;
+// they find what one search finds, across the pieces' edges too. Patterns whose answer
+// would change with pieces (\G, (*COMMIT), (*SKIP)) are searched whole.
+TEST(RegularExpression, SearchesInPiecesFindWhatOneSearchFinds) {
+  const std::string letters(100000, 'a');
+  const std::string crosses(100000, 'x');
+  const RegexCase cases[] = {
+      {"", "(?<=a)b|aaab", "", "", false, "aaab"},
+      {"", "(?<=a{5})b", "", "", false, "b"},
+      {"", "^b", "m", "", false, ""},
+      {"", "\\Ga|c", "", "", false, "c"},  // \G only where the search starts
+      {"", "a+(*COMMIT)x|c", "", "", false, ""},  // no later start after the commit
+      {"", "a(*SKIP)(*FAIL)|c", "", "", false, "c"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "y" + letters + "b" + crosses + "c";
+    EXPECT_EQ(RegularExpressionResult(text, c.expression, c.options, c.replacement, c.substitute),
+              c.expected)
+        << c.expression;
+  }
+  EXPECT_EQ(RegularExpressionResult(crosses + "ab", "(?<=a)b", "g", "B", true), crosses + "aB");
 }
 
 // Repeated groups match long subjects: each repetition is a level of the engine's
@@ -154,6 +181,35 @@ TEST(RegularExpression, InterpreterFramesAreBoundedAndOffTheThreadsStack) {
   DeepMatch too_deep{1000000, {}};
   run_in_small_stack(too_deep);
   EXPECT_EQ(too_deep.code, vl_code::kFailed);
+}
+
+// Threads keep their own compiled patterns and JIT stacks: threads at once, each going
+// through more patterns than a thread keeps, answer as one thread does.
+TEST(RegularExpression, ThreadsAtOnceAnswerAsOneThread) {
+  const std::string text = "key=value; K2=v2\ra1b22c333 x3=Y";
+  struct Expression {
+    std::string pattern, options;
+  };
+  std::vector<Expression> expressions;
+  for (int i = 0; i < 12; ++i)
+    expressions.push_back({"([a-z])" + std::to_string(i % 4) + "|=(\\w+)", i % 3 ? "g" : "gi"});
+  const auto answers = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : expressions)
+      out.push_back(RegularExpressionResult(text, e.pattern, e.options, "<$1$2>", true));
+    return out;
+  };
+  const std::vector<std::string> expected = answers();
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 50; ++round)
+        if (answers() != expected) ++differing;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(expected[6], expected[2]);  // one pattern, options gi and g: kept apart
 }
 
 TEST(Vectors, DotProductAndDistanceOverTheShorterList) {
