@@ -257,12 +257,13 @@ constexpr Names kNetFunctions[] = {
     "VL_FTP_Delete", "VL_FTP_Upload", "VL_OAuthRequestAccessToken_Deprecated",
     "VL_XeroSetTokens_Deprecated", "VL_XeroGenerateKeys_Deprecated"};
 constexpr M kNetCodes[] = {
-    {-1, "the request cannot be set up (the signer failed, or the FTP URL does not parse)"},
+    {-1, "the request cannot be set up (the FTP URL does not parse)"},
     {22, "libcurl: the server answered with an HTTP error, or the body cannot be converted to text in the selected encoding (an unknown encoding, or the body ends inside a character)"},
     {11, "no transfer option has that name"},
     {17, "the file to send is missing or not a regular file"},
-    {23, "the received body cannot be written to the file"},
+    {23, "the file cannot be written: the target is a folder, its folder cannot be written, or writing the received body failed"},
     {43, "a custom header's name or value holds a line break, or (libcurl) a transfer option has a bad value"},
+    {67, "the request signer cannot sign this request (a Xero key that is no usable RSA private key, a body that is no form, PUT or FTP), or libcurl: the login was refused"},
     {401, "no transfer option of that name is set"},
     {13000, "that transfer option cannot be set"},
 };
