@@ -99,7 +99,9 @@ void ZipWriter::record_central(const Entry& entry) {
     extra = field + extra;
   }
   const uint16_t version = extra.empty() ? kVersion : kVersionZip64;
-  std::string& c = central_;
+  central_.emplace_back(entry.name, std::string());
+  std::string& c = central_.back().second;
+  c.reserve(kCentralHeaderSize + entry.name.size() + extra.size());
   put32(c, kCentralHeaderSignature);
   put16(c, version);  // made by: MS-DOS attributes
   put16(c, version);
@@ -198,10 +200,16 @@ void ZipWriter::patch_sizes(uint64_t header_at, const Entry& entry, bool zip64) 
 }
 
 void ZipWriter::finish() {
+  // The directory lists the entries by name, byte by byte, as archives of this plug-in
+  // always have; the data stands in the order the entries were added.
+  std::stable_sort(central_.begin(), central_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   const uint64_t central_at = position();
-  const uint64_t central_size = central_.size();
-  for (std::size_t at = 0; at < central_.size(); at += kDeflateRoom)
-    append(central_.substr(at, kDeflateRoom));
+  uint64_t central_size = 0;
+  for (const auto& record : central_) {
+    append(record.second);
+    central_size += record.second.size();
+  }
   central_.clear();
 
   std::string end;

@@ -1,6 +1,7 @@
 // A zip archive written entry by entry through a file descriptor: files deflated at zlib's
 // maximum level through one deflate state reset for each entry, folders and empty files
-// stored, Zip64 records wherever a size, an offset or the entry count needs them.
+// stored, Zip64 records wherever a size, an offset or the entry count needs them. The
+// central directory lists the entries in byte-wise name order.
 #pragma once
 
 #include <zlib.h>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ZipWriter {
@@ -50,6 +52,6 @@ class ZipWriter {
   std::size_t pending_ = 0;  // bytes of out_ not yet written
   uint64_t flushed_ = 0;     // the file offset of out_[0]
   std::vector<char> in_;
-  std::string central_;
+  std::vector<std::pair<std::string, std::string>> central_;  // name, directory record
   uint64_t entries_ = 0;
 };

@@ -259,14 +259,12 @@ TEST_F(ZipFunctions, EntriesKeepTheirKindLevelAndTime) {
                                    "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
                                    "    print(i.filename, i.compress_type, i.flag_bits & 6, '%d-%02d-%02d %02d:%02d:%02d' % i.date_time)\n",
                                    (t / "a.zip").string()});
-  std::string expected = "docs/ 0 0 2020-01-01 00:00:00\n";
-  // The folder's own entries follow the file system's order.
-  const std::string rest = listing.out.substr(std::min(expected.size(), listing.out.size()));
-  EXPECT_EQ(listing.out.substr(0, expected.size()), expected);
-  for (const char* line : {"docs/sub/ 0 0 2000-01-01 00:00:00\n", "docs/sub/f.txt 8 2 2024-03-05 10:20:30\n",
-                           "docs/empty.txt 0 0 2010-01-01 00:00:00\n"})
-    EXPECT_NE(rest.find(line), std::string::npos) << line << listing.out;
-  EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 4) << listing.out;
+  // Listed by name, byte by byte, whatever order the folder's walk gave.
+  EXPECT_EQ(listing.out,
+            "docs/ 0 0 2020-01-01 00:00:00\n"
+            "docs/empty.txt 0 0 2010-01-01 00:00:00\n"
+            "docs/sub/ 0 0 2000-01-01 00:00:00\n"
+            "docs/sub/f.txt 8 2 2024-03-05 10:20:30\n");
   EXPECT_EQ(readers_refusing(t / "a.zip"), "");
 }
 
@@ -334,9 +332,10 @@ TEST_F(ZipFunctions, MoreThan65535EntriesGetZip64) {
   ASSERT_EQ(zip({t / "many"}, (t / "many.zip").string()).code, 0);
   EXPECT_EQ(readers_refusing(t / "many.zip"), "");
   const auto count = peer::tool({"/usr/bin/python3", "-c",
-                                 "import sys, zipfile\nprint(len(zipfile.ZipFile(sys.argv[1]).namelist()))",
+                                 "import sys, zipfile\nn = zipfile.ZipFile(sys.argv[1]).namelist()\n"
+                                 "print(len(n), n == sorted(n))",
                                  (t / "many.zip").string()});
-  EXPECT_EQ(count.out, "65794\n");
+  EXPECT_EQ(count.out, "65794 True\n");  // listed by name
   ASSERT_EQ(unzip(t / "many.zip", (t / "out").string()).code, 0);
   EXPECT_EQ(entries_below(t / "out"), 65794u);
   EXPECT_EQ(TempTree::read(t / "out/many/d7/last"), "content");
@@ -412,7 +411,7 @@ TEST(ZipWriterZip64, ALargeFilesHeaderHoldsZip64Sizes) {
     zip.add_file("small", 1709634031, 10, zeros(10));
     zip.finish();
   }
-  expect_zero_entries(archive, {{"was large", 3000}, {"small", 10}});
+  expect_zero_entries(archive, {{"small", 10}, {"was large", 3000}});
   const std::string bytes = TempTree::read(archive);
   EXPECT_EQ(bytes.substr(18, 8), std::string(8, '\xff'));  // sizes in the Zip64 extra field
   EXPECT_EQ(bytes.substr(30 + 9, 4), std::string("\x01\x00\x10\x00", 4));
