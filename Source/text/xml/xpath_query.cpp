@@ -76,6 +76,76 @@ class XPathContextLease {
   XPathContext context_;
 };
 
+constexpr std::size_t kUnknownLength = static_cast<std::size_t>(-1);
+
+std::size_t content_length(const xmlNode* node) {
+  return node->content == nullptr ? 0 : static_cast<std::size_t>(xmlStrlen(node->content));
+}
+
+// The length of the text and CDATA below a node (an element's or an attribute's string
+// value); unknown where an entity reference or a rarer node would need the library's own
+// walk.
+std::size_t descendant_text_length(const xmlNode* top) {
+  std::size_t length = 0;
+  const xmlNode* node = top->children;
+  while (node != nullptr) {
+    switch (node->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        length += content_length(node);
+        break;
+      case XML_ELEMENT_NODE:
+      case XML_COMMENT_NODE:
+      case XML_PI_NODE:
+        break;
+      default:
+        return kUnknownLength;
+    }
+    if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+      node = node->children;
+      continue;
+    }
+    while (node != top && node->next == nullptr) node = node->parent;
+    if (node == top) break;
+    node = node->next;
+  }
+  return length;
+}
+
+// The length of a node's string value as the library makes it, without making it.
+std::size_t string_value_length(const xmlNode* node) {
+  switch (node->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+      return content_length(node);
+    case XML_NAMESPACE_DECL: {
+      const auto* ns = reinterpret_cast<const xmlNs*>(node);
+      return ns->href == nullptr ? 0 : static_cast<std::size_t>(xmlStrlen(ns->href));
+    }
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+      return descendant_text_length(node);
+    case XML_DOCUMENT_NODE: {
+      // Its element, text and CDATA children count; the document type and the rest do not.
+      std::size_t length = 0;
+      for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        std::size_t part = 0;
+        if (child->type == XML_ELEMENT_NODE)
+          part = descendant_text_length(child);
+        else if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
+          part = content_length(child);
+        if (part == kUnknownLength) return kUnknownLength;
+        length += part;
+      }
+      return length;
+    }
+    default:
+      return kUnknownLength;
+  }
+}
+
 }  // namespace
 
 void ReleaseSpareXPathContext() noexcept {
@@ -141,6 +211,17 @@ bool NodeSetToValueList(xmlNodeSetPtr nodes, std::size_t limit, std::string& tex
   text.clear();
   if (xmlXPathNodeSetIsEmpty(nodes)) return true;
   if (nodes->nodeNr > 1) xmlXPathNodeSetSort(nodes);
+  // The list's length, when the nodes tell it without making their values: past the
+  // budget nothing is made, within it the text is made in one piece.
+  std::size_t total = static_cast<std::size_t>(nodes->nodeNr) - 1;
+  for (int i = 0; i < nodes->nodeNr && total != kUnknownLength && total <= limit; ++i) {
+    const std::size_t length = string_value_length(nodes->nodeTab[i]);
+    total = length == kUnknownLength ? kUnknownLength : total + length;
+  }
+  if (total != kUnknownLength) {
+    if (total > limit) return false;
+    text.reserve(total);
+  }
   for (int i = 0; i < nodes->nodeNr; ++i) {
     XMLString value(xmlXPathCastNodeToString(nodes->nodeTab[i]));
     const std::size_t length = value == nullptr ? 0 : xmlStrlen(value.get());

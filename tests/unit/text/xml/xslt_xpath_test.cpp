@@ -411,3 +411,18 @@ TEST_F(XSLTTest, KeptStylesheetsAndContextsChangeNoResult) {
   t.write("part.xsl", stylesheet("<xsl:template name=\"p\">two</xsl:template>"));
   EXPECT_EQ(xslt(kItems, importing).text, "two");
 }
+
+TEST_F(XPathTest, ValueListsOfEveryKindOfNodeAreTheirStringValues) {
+  const std::string xml =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"ent\">]>\n<!-- c0 -->\n<r xmlns:p=\"urn:p\" "
+      "a=\"1\"><p:x b=\"t&amp;u\">t<![CDATA[<cd>]]>&e;<?pi data?><!-- c1 --><y>z</y></p:x>tail</r>\n";
+  const std::string expression = "/ | //node() | //@* | //namespace::*";
+  const int count = std::stoi(xpath(xml, "count(" + expression + ")").text);
+  ASSERT_GT(count, 10);
+  std::string expected;
+  for (int k = 1; k <= count; ++k) {
+    if (k > 1) expected += '\r';
+    expected += xpath(xml, "string((" + expression + ")[" + std::to_string(k) + "])").text;
+  }
+  EXPECT_EQ(call(VL_XPath, 202, {text(xml), text(expression)}).text, expected);
+}
