@@ -1,8 +1,11 @@
 #include "core/containers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
@@ -25,13 +28,16 @@ void check(fmx::errcode code) {
   if (code != 0) throw VLPlugin_Exception(code);
 }
 
+// `added` runs once the host holds its copy of the bytes, before the result takes its own.
 void store_container(const std::string& file_name, const char* bytes, std::size_t size,
-                     const VLQuadChar& type, int16_t width, int16_t height, fmx::Data& result) {
+                     const VLQuadChar& type, int16_t width, int16_t height, fmx::Data& result,
+                     const std::function<void()>& added = nullptr) {
   fmx::BinaryDataUniquePtr data;
   check(data->AddFNAMData(*make_text(file_name)));
   if (type.is_image() && width != -1 && height != -1) check(data->AddSIZEData(width, height));
   static const char kNoBytes = 0;
   check(data->Add(type.code(), host_length(size), size == 0 ? &kNoBytes : bytes));
+  if (added) added();
   result.SetBinaryData(*data, true);
 }
 
@@ -140,6 +146,65 @@ void SetStoredStreamResult(const std::string& file_name, const std::vector<char>
                            const std::string& type, int16_t width, int16_t height,
                            fmx::Data& result) {
   store_result(file_name, bytes, type, width, height, false, result);
+}
+
+void SetFileResultReleasing(const std::string& file_name, std::vector<unsigned char>&& bytes,
+                            fmx::Data& result) {
+  if (file_name.empty()) {
+    SetResult(file_name, bytes, "FILE", result);
+    return;
+  }
+  store_container(file_name, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                  VLQuadChar("FILE"), 0, 0, result,
+                  [&] { std::vector<unsigned char>().swap(bytes); });
+}
+
+ParameterBytesReader::ParameterBytesReader(const fmx::DataVect& parameters, uint32_t i)
+    : parameters_(parameters), i_(i) {
+  if (i >= parameters.Size()) {
+    known_size_ = 0;
+    return;
+  }
+  const fmx::BinaryData& container = parameters.At(i).GetBinaryData();
+  if (container.GetCount() == 0) return;  // a text: its size is known once it is read
+  container_ = &container;
+  index_ = PreferredContainerType(container);
+  if (index_ < 0) {
+    known_size_ = 0;
+    return;
+  }
+  compressed_ = StreamIsCompressed(container);
+  if (!compressed_) known_size_ = container.GetSize(index_);
+}
+
+bool ParameterBytesReader::read(const Sink& sink) const {
+  if (i_ >= parameters_.Size()) return true;
+  if (container_ == nullptr) {
+    const std::string text = ParameterAsUTF8String(parameters_, i_);
+    if (!text.empty()) sink(text.data(), text.size());
+    return true;
+  }
+  if (index_ < 0) {
+    record_error(vl_code::kNoStream);
+    return false;
+  }
+  // Pieces small enough to stay in the caches between the host's copy and their use.
+  constexpr uint32_t kPiece = 1u << 20;
+  const uint32_t size = container_->GetSize(index_);
+  std::vector<char> piece(std::min(size, kPiece));
+  std::optional<ContainerStreamInflater> inflater;
+  if (compressed_) inflater.emplace(sink);
+  for (uint32_t offset = 0; offset < size;) {
+    const uint32_t amount = std::min(size - offset, kPiece);
+    check(container_->GetData(index_, offset, amount, piece.data()));
+    offset += amount;
+    if (!inflater) {
+      sink(piece.data(), amount);
+    } else if (!inflater->feed(piece.data(), amount)) {
+      return false;
+    }
+  }
+  return !inflater || inflater->finish();
 }
 
 bool BinaryDataAvailable(const fmx::DataVect& parameters, uint32_t i) {

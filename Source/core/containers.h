@@ -3,7 +3,10 @@
 // on the way out and inflated on the way in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,35 @@ bool BinaryDataAvailable(const fmx::DataVect& parameters, uint32_t i);
 std::vector<char> ParameterAsVectorChar(const fmx::DataVect& parameters, uint32_t i);
 std::vector<unsigned char> ParameterAsVectorUnsignedChar(const fmx::DataVect& parameters,
                                                          uint32_t i);
+// The bytes ParameterAsVectorChar gives, read without holding them whole: a container's
+// stream in pieces of the host's binary-data reads ("ZLIB" inflated as it is read), a text
+// parameter's UTF-8 bytes at once.
+class ParameterBytesReader {
+ public:
+  using Sink = std::function<void(const char* bytes, std::size_t size)>;
+  ParameterBytesReader(const fmx::DataVect& parameters, uint32_t i);
+
+  // The number of bytes before they are read, when it is known (not for "ZLIB").
+  std::optional<std::size_t> known_size() const { return known_size_; }
+  // Hands every byte to the sink, in order. False when ParameterAsVectorChar would answer
+  // no bytes for a failure (no usable stream: 10 recorded; inflating failed: zlib's status
+  // recorded): the pieces handed over are then no content.
+  bool read(const Sink& sink) const;
+
+ private:
+  const fmx::DataVect& parameters_;
+  uint32_t i_;
+  const fmx::BinaryData* container_ = nullptr;  // null: a text parameter, or none
+  int32_t index_ = -1;
+  bool compressed_ = false;
+  std::optional<std::size_t> known_size_;
+};
+
+// As SetResult (file name, bytes) for a "FILE" container, the bytes released as soon as the
+// host holds them: one copy less at the call's peak.
+void SetFileResultReleasing(const std::string& file_name, std::vector<unsigned char>&& bytes,
+                            fmx::Data& result);
+
 // A container's file name after its first ":", or the last component of a text path.
 std::string ParameterFileName(const fmx::DataVect& parameters, uint32_t i);
 

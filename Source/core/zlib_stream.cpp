@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <utility>
 
 #include "core/record_error.h"
 
@@ -179,4 +180,139 @@ std::vector<char> UncompressContainerStream(std::vector<char> bytes) {
   }
   out.resize(filled);
   return out;
+}
+
+struct ContainerStreamInflater::State {
+  explicit State(Sink s) : sink(std::move(s)) {}
+  Sink sink;
+  ZStream zs{inflateEnd};
+  bool failed = false;
+  bool started = false;   // the first bytes were seen: gzip framing or not is known
+  bool gzip = false;
+  bool ended = false;     // a stream end was reached
+  bool done = false;      // the content is complete; later bytes are ignored
+  unsigned char held = 0;  // one byte after a member's end, waiting for the next
+  bool holding = false;
+  std::size_t produced = 0;
+  std::vector<Bytef> out = std::vector<Bytef>(256 * 1024);
+
+  bool fail(int status) {
+    record_failure(status);
+    failed = true;
+    return false;
+  }
+
+  // Inflates what zlib holds as input until it needs more or the content is complete.
+  bool run() {
+    while (!done && zs.stream.avail_in > 0) {
+      if (ended) {
+        // Concatenated gzip members are one content; other bytes after the stream are
+        // padding. Both bytes of the next header must be seen at once.
+        if (zs.stream.avail_in < 2) return true;
+        if (!gzip || !starts_gzip_member(zs.stream.next_in, zs.stream.avail_in)) {
+          done = true;
+          return true;
+        }
+        const int reset = inflateReset(&zs.stream);
+        if (reset != Z_OK) return fail(reset);
+        ended = false;
+      }
+      zs.stream.next_out = out.data();
+      zs.stream.avail_out = static_cast<uInt>(out.size());
+      const int status = inflate(&zs.stream, Z_SYNC_FLUSH);
+      const std::size_t made = out.size() - zs.stream.avail_out;
+      produced += made;
+      if (produced > kMaxOutput) return fail(Z_BUF_ERROR);
+      if (made > 0) sink(reinterpret_cast<const char*>(out.data()), made);
+      if (status == Z_STREAM_END) {
+        ended = true;
+      } else if (status != Z_OK) {
+        return fail(status);
+      }
+    }
+    return true;
+  }
+};
+
+ContainerStreamInflater::ContainerStreamInflater(Sink sink)
+    : state_(std::make_unique<State>(std::move(sink))) {
+  const int status = inflateInit2(&state_->zs.stream, kAutoDetectWindowBits);
+  if (status != Z_OK) {
+    state_->fail(status);
+    return;
+  }
+  state_->zs.started();
+}
+
+ContainerStreamInflater::~ContainerStreamInflater() = default;
+
+bool ContainerStreamInflater::feed(const char* bytes, std::size_t size) {
+  State& st = *state_;
+  if (st.failed) return false;
+  auto* next = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+  while (size > 0 && !st.done) {
+    if (!st.started || st.holding) {
+      // A lone byte (the first of the stream, or one after a member's end) is joined with
+      // the next one, so that a header is always seen whole.
+      unsigned char pair[2] = {st.holding ? st.held : *next, 0};
+      if (!st.holding) {
+        ++next;
+        --size;
+        if (size == 0) {
+          st.held = pair[0];
+          st.holding = true;
+          return true;
+        }
+      }
+      pair[1] = *next++;
+      --size;
+      st.holding = false;
+      if (!st.started) {
+        st.started = true;
+        st.gzip = starts_gzip_member(pair, 2);
+      }
+      st.zs.stream.next_in = pair;
+      st.zs.stream.avail_in = 2;
+      if (!st.run()) return false;
+      if (st.zs.stream.avail_in == 1) {
+        st.held = *st.zs.stream.next_in;
+        st.holding = true;
+      }
+      continue;
+    }
+    const auto piece = static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
+    st.zs.stream.next_in = next;
+    st.zs.stream.avail_in = piece;
+    next += piece;
+    size -= piece;
+    if (!st.run()) return false;
+    if (st.zs.stream.avail_in == 1 && !st.done) {
+      // A member ended one byte before the piece did.
+      st.held = *st.zs.stream.next_in;
+      st.holding = true;
+    }
+  }
+  return true;
+}
+
+bool ContainerStreamInflater::finish() {
+  State& st = *state_;
+  if (st.failed) return false;
+  if (st.holding && !st.ended && !st.done) {
+    // The stream's only byte, or the last byte inside a member.
+    Bytef last = st.held;
+    st.holding = false;
+    if (!st.started) {
+      st.started = true;
+      st.gzip = false;
+    }
+    st.zs.stream.next_in = &last;
+    st.zs.stream.avail_in = 1;
+    if (!st.run()) return false;
+  }
+  // No input at all is no content; input that ends inside the stream is a failure.
+  if (st.started && !st.ended && !st.done) return st.fail(Z_BUF_ERROR);
+  const int status = st.zs.end();
+  if (status != Z_OK) return st.fail(status);
+  return true;
 }

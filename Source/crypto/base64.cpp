@@ -9,9 +9,11 @@ namespace {
 constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kUrlSafe[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-// Decoding classes beside the 6-bit values.
-constexpr uint8_t kSpace = 0x40;
-constexpr uint8_t kInvalid = 0x80;
+// Decoding classes beside the 6-bit values; each has the bit 0x40, which no value has.
+constexpr uint8_t kPad = 0x40;  // "=" or ","
+constexpr uint8_t kSpace = 0x41;
+constexpr uint8_t kInvalid = 0x42;
+constexpr uint8_t kNotAValue = 0x40;
 
 constexpr bool is_space(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -24,8 +26,8 @@ constexpr std::array<uint8_t, 256> make_decode_table() {
   for (uint8_t v = 0; v < 64; ++v) table[static_cast<unsigned char>(kStandard[v])] = v;
   table['-'] = 62;
   table['_'] = 63;
-  table['='] = 0;  // an inner pad (or comma) is zero bits
-  table[','] = 0;
+  table['='] = kPad;
+  table[','] = kPad;
   for (unsigned c = 0; c < 256; ++c)
     if (is_space(static_cast<unsigned char>(c))) table[c] = kSpace;
   return table;
@@ -34,26 +36,36 @@ constexpr std::array<uint8_t, 256> kDecode = make_decode_table();
 
 [[noreturn]] void malformed() { throw std::invalid_argument("malformed Base64 text"); }
 
-}  // namespace
-
-std::string Base64_Encode(const unsigned char* bytes, std::size_t size, bool url_safe) {
-  const char* alphabet = url_safe ? kUrlSafe : kStandard;
-  std::string out((size + 2) / 3 * 4, '=');
-  char* o = out.data();
-  std::size_t i = 0;
-  for (; i + 3 <= size; i += 3, o += 4) {
-    const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+// Whole groups of three bytes, four characters each.
+char* encode_groups(const unsigned char* bytes, std::size_t groups, const char* alphabet, char* o) {
+  for (std::size_t g = 0; g < groups; ++g, bytes += 3, o += 4) {
+    const uint32_t group = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
     o[0] = alphabet[group >> 18];
     o[1] = alphabet[(group >> 12) & 63];
     o[2] = alphabet[(group >> 6) & 63];
     o[3] = alphabet[group & 63];
   }
-  if (const std::size_t rest = size - i; rest > 0) {
-    const uint32_t group = uint32_t{bytes[i]} << 16 | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
-    o[0] = alphabet[group >> 18];
-    o[1] = alphabet[(group >> 12) & 63];
-    if (rest == 2) o[2] = alphabet[(group >> 6) & 63];
-  }
+  return o;
+}
+
+// The last one or two bytes, padded to four characters.
+void encode_tail(const unsigned char* bytes, std::size_t rest, const char* alphabet, char* o) {
+  const uint32_t group = uint32_t{bytes[0]} << 16 | (rest == 2 ? uint32_t{bytes[1]} << 8 : 0);
+  o[0] = alphabet[group >> 18];
+  o[1] = alphabet[(group >> 12) & 63];
+  o[2] = rest == 2 ? alphabet[(group >> 6) & 63] : '=';
+  o[3] = '=';
+}
+
+}  // namespace
+
+std::size_t Base64_EncodedSize(std::size_t size) { return (size + 2) / 3 * 4; }
+
+std::string Base64_Encode(const unsigned char* bytes, std::size_t size, bool url_safe) {
+  std::string out;
+  Base64Encoder encoder(out, url_safe);
+  encoder.add(bytes, size);
+  encoder.finish();
   return out;
 }
 
@@ -71,27 +83,63 @@ std::string Base64_Encode(const std::string& bytes, bool url_safe) {
                        url_safe);
 }
 
-std::vector<unsigned char> Base64_Decode(const std::string& text) {
-  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = begin + text.size();
-  while (begin != end && is_space(*begin)) ++begin;
-  // Trailing pads go with any white space among them ("QQ=\r=" is "QQ"), so a text wrapped
-  // between its two pads reads as the unwrapped one.
-  while (end != begin && (is_space(end[-1]) || end[-1] == '=' || end[-1] == ',')) --end;
+Base64Encoder::Base64Encoder(std::string& out, bool url_safe)
+    : out_(out), alphabet_(url_safe ? kUrlSafe : kStandard) {}
 
+void Base64Encoder::add(const unsigned char* bytes, std::size_t size) {
+  if (size == 0) return;
+  if (held_ > 0) {
+    // Complete the group the last piece began.
+    while (held_ < 3 && size > 0) {
+      group_[held_++] = *bytes++;
+      --size;
+    }
+    if (held_ < 3) return;
+    const std::size_t at = out_.size();
+    out_.resize(at + 4);
+    encode_groups(group_, 1, alphabet_, out_.data() + at);
+    held_ = 0;
+  }
+  const std::size_t groups = size / 3;
+  const std::size_t at = out_.size();
+  out_.resize(at + groups * 4);
+  encode_groups(bytes, groups, alphabet_, out_.data() + at);
+  for (std::size_t i = groups * 3; i < size; ++i) group_[held_++] = bytes[i];
+}
+
+void Base64Encoder::finish() {
+  if (held_ == 0) return;
+  const std::size_t at = out_.size();
+  out_.resize(at + 4);
+  encode_tail(group_, held_, alphabet_, out_.data() + at);
+  held_ = 0;
+}
+
+std::vector<unsigned char> Base64_Decode(const std::string& text) {
   std::vector<unsigned char> out;
-  out.resize((static_cast<std::size_t>(end - begin) + 3) / 4 * 3);
-  unsigned char* o = out.data();
-  const unsigned char* p = begin;
-  // Whole groups of four significant characters at a time while no white space stands
-  // among them; anything else goes through the character-at-a-time path below.
-  uint32_t bits = 0;
-  int count = 0;  // significant characters in the current group
+  out.reserve(Base64_DecodedSizeBound(text.size()));
+  Base64Decoder decoder(out);
+  decoder.add(text.data(), text.size());
+  decoder.finish();
+  return out;
+}
+
+std::size_t Base64_DecodedSizeBound(std::size_t characters) { return (characters + 3) / 4 * 3; }
+
+void Base64Decoder::add(const char* text, std::size_t size) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const auto* const end = p + size;
+  const std::size_t at = out_.size();
+  // Room for every character being significant, given back in finish.
+  out_.resize(at + (static_cast<std::size_t>(count_ + pending_pads_) + size + 3) / 4 * 3);
+  unsigned char* o = out_.data() + at;
   while (p != end) {
-    if (count == 0) {
+    if (count_ == 0 && pending_pads_ == 0) {
+      // Whole groups of four values at a time while no white space or pad stands among
+      // them; anything else goes a character at a time.
       while (end - p >= 4) {
         const uint8_t a = kDecode[p[0]], b = kDecode[p[1]], c = kDecode[p[2]], d = kDecode[p[3]];
-        if ((a | b | c | d) & (kSpace | kInvalid)) break;
+        if ((a | b | c | d) & kNotAValue) break;
         const uint32_t group = uint32_t{a} << 18 | uint32_t{b} << 12 | uint32_t{c} << 6 | d;
         o[0] = static_cast<unsigned char>(group >> 16);
         o[1] = static_cast<unsigned char>(group >> 8);
@@ -103,26 +151,42 @@ std::vector<unsigned char> Base64_Decode(const std::string& text) {
     }
     const uint8_t v = kDecode[*p++];
     if (v == kSpace) continue;
-    if (v == kInvalid) malformed();
-    bits = bits << 6 | v;
-    if (++count == 4) {
-      o[0] = static_cast<unsigned char>(bits >> 16);
-      o[1] = static_cast<unsigned char>(bits >> 8);
-      o[2] = static_cast<unsigned char>(bits);
-      o += 3;
-      bits = 0;
-      count = 0;
+    if (v == kPad) {
+      // Zero bits when a value follows; dropped when only pads and white space do.
+      ++pending_pads_;
+      continue;
     }
+    if (v == kInvalid) malformed();
+    for (; pending_pads_ > 0; --pending_pads_) o = take(0, o);
+    o = take(v, o);
   }
-  // 2 or 3 characters left give 1 or 2 bytes (their low 4 or 2 bits dropped); one alone
-  // carries too few bits for a byte.
-  if (count == 1) malformed();
-  if (count == 2) {
-    *o++ = static_cast<unsigned char>(bits >> 4);
-  } else if (count == 3) {
-    *o++ = static_cast<unsigned char>(bits >> 10);
-    *o++ = static_cast<unsigned char>(bits >> 2);
+  out_.resize(static_cast<std::size_t>(o - out_.data()));
+}
+
+unsigned char* Base64Decoder::take(uint8_t value, unsigned char* o) {
+  bits_ = bits_ << 6 | value;
+  if (++count_ == 4) {
+    o[0] = static_cast<unsigned char>(bits_ >> 16);
+    o[1] = static_cast<unsigned char>(bits_ >> 8);
+    o[2] = static_cast<unsigned char>(bits_);
+    o += 3;
+    bits_ = 0;
+    count_ = 0;
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
+  return o;
+}
+
+void Base64Decoder::finish() {
+  // 2 or 3 values left give 1 or 2 bytes (their low 4 or 2 bits dropped); one alone carries
+  // too few bits for a byte.
+  if (count_ == 1) malformed();
+  if (count_ == 2) {
+    out_.push_back(static_cast<unsigned char>(bits_ >> 4));
+  } else if (count_ == 3) {
+    out_.push_back(static_cast<unsigned char>(bits_ >> 10));
+    out_.push_back(static_cast<unsigned char>(bits_ >> 2));
+  }
+  bits_ = 0;
+  count_ = 0;
+  pending_pads_ = 0;
 }
