@@ -65,6 +65,42 @@ KeyPtr read_rsa_private_key(const std::string& pem, const std::string& passphras
   return key;
 }
 
+// A thread's last decoded keys. Decoding a PEM key takes locks the whole library shares,
+// so a host calling from many threads with the same keys would wait on them every call;
+// each thread keeps the key it decoded last (keys are never shared between threads).
+struct LastPrivateKey {
+  std::string pem;
+  std::string passphrase;
+  KeyPtr key;
+};
+struct LastPublicKey {
+  std::string pem;
+  KeyPtr key;
+};
+thread_local LastPrivateKey t_private_key;
+thread_local LastPublicKey t_public_key;
+
+EVP_PKEY* private_key_of(const std::string& pem, const std::string& passphrase) {
+  LastPrivateKey& last = t_private_key;
+  if (last.key == nullptr || last.pem != pem || last.passphrase != passphrase) {
+    last.key.reset();
+    last.key = read_rsa_private_key(pem, passphrase);
+    last.pem = pem;
+    last.passphrase = passphrase;
+  }
+  return last.key.get();
+}
+
+EVP_PKEY* public_key_of(const std::string& pem) {
+  LastPublicKey& last = t_public_key;
+  if (last.key == nullptr || last.pem != pem) {
+    last.key.reset();
+    last.key = read_public_key(pem);
+    last.pem = pem;
+  }
+  return last.key.get();
+}
+
 }  // namespace
 
 DigestPtr digest_algorithm_by_name(const std::string& name) {
@@ -86,17 +122,17 @@ std::vector<unsigned char> SignatureGenerate_RSA(const std::vector<unsigned char
                                                  const std::string& passphrase) {
   // A key that fails to read leaves entries in the thread's queue; none outlives the call.
   const ErrorQueueClearer clearer;
-  const KeyPtr key = read_rsa_private_key(private_key_pem, passphrase);
+  EVP_PKEY* const key = private_key_of(private_key_pem, passphrase);
   const DigestContextPtr context(EVP_MD_CTX_new());
   if (context == nullptr) throw std::bad_alloc();
   const DigestPtr digest = digest_algorithm_by_name(digest_name);
   // The _ex form fetches the digest and the signature in the plug-in's context; the plain
   // one asks the default context, which may lack the legacy digests (md4, ...).
   if (EVP_DigestSignInit_ex(context.get(), nullptr, EVP_MD_get0_name(digest.get()),
-                            crypto_library(), nullptr, key.get(), nullptr) != 1 ||
+                            crypto_library(), nullptr, key, nullptr) != 1 ||
       EVP_DigestSignUpdate(context.get(), bytes_or_empty(data), data.size()) != 1)
     throw VLPlugin_Exception(vl_code::kSignDigestFailed);
-  std::vector<unsigned char> signature(static_cast<std::size_t>(EVP_PKEY_get_size(key.get())));
+  std::vector<unsigned char> signature(static_cast<std::size_t>(EVP_PKEY_get_size(key)));
   std::size_t length = signature.size();
   if (EVP_DigestSignFinal(context.get(), signature.data(), &length) != 1 || length == 0)
     throw VLPlugin_Exception(vl_code::kSignFinalFailed);
@@ -108,12 +144,12 @@ bool SignatureVerify_RSA(const std::vector<unsigned char>& data, const std::stri
                          const std::vector<unsigned char>& signature,
                          const std::string& digest_name) {
   const ErrorQueueClearer clearer;
-  const KeyPtr key = read_public_key(public_key_pem);
+  EVP_PKEY* const key = public_key_of(public_key_pem);
   const DigestContextPtr context(EVP_MD_CTX_new());
   if (context == nullptr) throw std::bad_alloc();
   const DigestPtr digest = digest_algorithm_by_name(digest_name);
   if (EVP_DigestVerifyInit_ex(context.get(), nullptr, EVP_MD_get0_name(digest.get()),
-                              crypto_library(), nullptr, key.get(), nullptr) != 1)
+                              crypto_library(), nullptr, key, nullptr) != 1)
     throw VLPlugin_Exception(vl_code::kVerifyInitFailed);
   if (EVP_DigestVerifyUpdate(context.get(), bytes_or_empty(data), data.size()) != 1)
     throw VLPlugin_Exception(vl_code::kVerifyUpdateFailed);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/base64.h"
@@ -134,6 +136,45 @@ TEST_F(RsaSignatures, EveryPrivateKeyFormSignsAlike) {
   ASSERT_EQ(file.streams.size(), 2u);
   EXPECT_EQ(file.file_name, "abc.sig");
   EXPECT_EQ(file.streams[1].bytes, bytes_of(expected));
+}
+
+// A thread keeps the keys it decoded last: only the same key text (and passphrase) reuses
+// one, and threads never see each other's.
+TEST_F(RsaSignatures, KeptKeysServeOnlyTheirOwnText) {
+  const std::string expected = sign("abc", key("pkcs8-enc.pem"), "s3cret").text;
+  EXPECT_EQ(sign("abc", key("pkcs8-enc.pem"), "wrong").last_error, 17001);
+  EXPECT_EQ(sign("abc", key("pkcs8-enc.pem"), "").last_error, 17001);
+  EXPECT_EQ(sign("abc", key("pkcs8-enc.pem"), "s3cret").text, expected);
+  EXPECT_EQ(sign("abc", key("ec.pem")).last_error, 17001);
+  EXPECT_EQ(verify("abc", key("spki.pem"), vltest::text(expected)).number, 1);
+  EXPECT_EQ(verify("abc", key("ec-pub.pem"), vltest::text(expected)).number, 0);
+  EXPECT_EQ(verify("abc", key("pkcs1-pub.pem"), vltest::text(expected)).number, 1);
+
+  const auto run = [&](const std::vector<std::string>& args) {
+    return tool().run(std::vector<std::string>(args));
+  };
+  ASSERT_EQ(run({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", tool().path("other.pem")}).status, 0);
+  ASSERT_EQ(run({"pkey", "-in", tool().path("other.pem"), "-pubout", "-out", tool().path("other-pub.pem")}).status, 0);
+  const std::string other = sign("abc", key("other.pem")).text;
+  EXPECT_NE(other, expected);
+  EXPECT_EQ(verify("abc", key("other-pub.pem"), vltest::text(other)).number, 1);
+  EXPECT_EQ(verify("abc", key("spki.pem"), vltest::text(other)).number, 0);
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const bool mine = (t + round) % 2 == 0;
+        const std::string data = "data " + std::to_string(t) + "/" + std::to_string(round);
+        const auto s = sign(data, key(mine ? "pkcs8.pem" : "other.pem"));
+        if (verify(data, key(mine ? "spki.pem" : "other-pub.pem"), vltest::text(s.text)).number != 1) ++wrong;
+        if (verify(data, key(mine ? "other-pub.pem" : "spki.pem"), vltest::text(s.text)).number != 0) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(RsaSignatures, SigningFailures) {
