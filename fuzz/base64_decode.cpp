@@ -1,6 +1,6 @@
 // Decodes arbitrary text as lenient Base64 and checks the answer against a plain
-// character-at-a-time reading of the same rules, and that the bytes encode back to text
-// that decodes to them again.
+// character-at-a-time reading of the same rules, read whole and in two pieces, and that the
+// bytes encode back to text that decodes to them again.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -58,6 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const std::invalid_argument&) {
   }
   if (decoded != reference_decode(text)) std::abort();
+  // The same text in two pieces, cut where the first byte says, decodes alike.
+  if (size > 1) {
+    const std::size_t cut = data[0] % size;
+    std::vector<unsigned char> pieces;
+    bool failed = false;
+    try {
+      Base64Decoder decoder(pieces);
+      decoder.add(text.data(), cut);
+      decoder.add(text.data() + cut, size - cut);
+      decoder.finish();
+    } catch (const std::invalid_argument&) {
+      failed = true;
+    }
+    if (failed != !decoded || (decoded && pieces != *decoded)) std::abort();
+  }
   if (decoded) {
     for (const bool url_safe : {false, true}) {
       const std::string again = Base64_Encode(*decoded, url_safe);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <locale>
 #include <sstream>
 #include <vector>
@@ -76,6 +77,56 @@ UTF8Buffer ParameterAsUTF8Buffer(const fmx::DataVect& parameters, uint32_t i) {
                                                     [&] { return &parameters.AtAsText(i); });
   if (text == nullptr) return {};
   return TextAsUTF8Buffer(*text);
+}
+
+bool ParameterAsUTF8Pieces(const fmx::DataVect& parameters, uint32_t i,
+                           const std::function<void(const char* bytes, std::size_t size)>& sink) {
+  if (!present(parameters, i)) return true;
+  bool handed = false;
+  // A host failure ends the text where it came, as the whole text reads as empty then; what
+  // the sink raises is the caller's.
+  const auto host = [&](auto&& host_call) {
+    try {
+      host_call();
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  const fmx::Text* text = nullptr;
+  uint32_t size = 0;
+  if (!host([&] { text = &parameters.AtAsText(i), size = text->GetSize(); })) return true;
+  constexpr uint32_t kUnits = 1u << 16;
+  std::vector<fmx::unichar16> units(std::min(size, kUnits));
+  std::vector<char> bytes(4 * units.size() + 1);
+  for (uint32_t at = 0; at < size;) {
+    uint32_t amount = std::min(size - at, kUnits);
+    if (!host([&] { text->GetUnicode(units.data(), at, amount); })) return !handed;
+    // The text ends at its first U+0000, as the whole text is read.
+    const auto zero = std::find(units.begin(), units.begin() + amount, fmx::unichar16{0});
+    const bool ends = zero != units.begin() + amount;
+    if (ends) {
+      amount = static_cast<uint32_t>(zero - units.begin());
+    } else if (amount < size - at && units[amount - 1] >= 0xD800 && units[amount - 1] <= 0xDBFF) {
+      --amount;  // a surrogate pair stays in one piece: its halves apart convert otherwise
+    }
+    if (amount > 0) {
+      bytes[0] = '\0';
+      if (!host([&] {
+            text->GetBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), at, amount,
+                           fmx::Text::kEncoding_UTF8);
+          }))
+        return !handed;
+      const std::size_t length = strnlen(bytes.data(), bytes.size());
+      if (length > 0) {
+        handed = true;
+        sink(bytes.data(), length);
+      }
+    }
+    if (ends) break;
+    at += amount;
+  }
+  return true;
 }
 
 std::wstring ParameterAsWideString(const fmx::DataVect& parameters, uint32_t i,

@@ -15,38 +15,19 @@ namespace {
 
 constexpr int16_t kEncodeUrlSafe = 175;
 
-// Parameter i's text decoded as it is read from the host, a piece of units at a time, up to
-// its first U+0000 as every text parameter is read; a unit beyond ASCII is never Base64.
+// Parameter i's text decoded as it is read from the host, a piece at a time.
 std::vector<unsigned char> decode_parameter_text(const fmx::DataVect& parameters, uint32_t i) {
   std::vector<unsigned char> bytes;
-  if (i >= parameters.Size()) return bytes;
-  const fmx::Text* text = nullptr;
-  uint32_t size = 0;
   try {
-    text = &parameters.AtAsText(i);
-    size = text->GetSize();
+    // Room for the most the text can give, taken once (pages are touched only as written).
+    if (i < parameters.Size()) bytes.reserve(Base64_DecodedSizeBound(parameters.AtAsText(i).GetSize()));
   } catch (const std::exception&) {
-    return bytes;  // a text the host cannot give reads as empty, as ParameterAsUTF8String has it
   }
-  bytes.reserve(Base64_DecodedSizeBound(size));
   Base64Decoder decoder(bytes);
-  constexpr uint32_t kPiece = 1u << 16;
-  std::vector<uint16_t> units(std::min(size, kPiece));
-  std::vector<char> characters(units.size());
-  for (uint32_t at = 0; at < size;) {
-    const uint32_t amount = std::min(size - at, kPiece);
-    try {
-      text->GetUnicode(units.data(), at, amount);
-    } catch (const std::exception&) {
-      return {};
-    }
-    at += amount;
-    uint32_t n = 0;
-    for (; n < amount && units[n] != 0; ++n)
-      characters[n] = units[n] < 0x80 ? static_cast<char>(units[n]) : '\x80';
-    decoder.add(characters.data(), n);
-    if (n < amount) break;
-  }
+  if (!ParameterAsUTF8Pieces(parameters, i, [&](const char* text, std::size_t size) {
+        decoder.add(text, size);
+      }))
+    return {};  // a text the host stopped giving reads as empty
   decoder.finish();
   return bytes;
 }

@@ -18,10 +18,14 @@ constexpr int64_t kHexOutput = 1;
 
 VL_EXTERNAL_FUNCTION(VL_MessageDigest) {
   return run_external([&] {
-    const std::string text = ParameterAsUTF8String(parameters, 0);
-    SetResult(message_digest(text, ParameterAsLong(parameters, 1, kDefaultDigest),
-                             ParameterAsLong(parameters, 2, kHexOutput)),
-              result);
+    // The text's UTF-8 bytes digested as the host gives them, a piece at a time.
+    const int64_t digest_id = ParameterAsLong(parameters, 1, kDefaultDigest);
+    MessageDigester digester(digest_id);
+    if (!ParameterAsUTF8Pieces(parameters, 0, [&](const char* bytes, std::size_t size) {
+          digester.add(bytes, size);
+        }))
+      digester = MessageDigester(digest_id);  // a text the host stopped giving reads as empty
+    SetResult(digester.finish(ParameterAsLong(parameters, 2, kHexOutput)), result);
   });
 }
 

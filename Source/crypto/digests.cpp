@@ -57,17 +57,28 @@ std::string encode_digest(const unsigned char* bytes, std::size_t size, int64_t 
   return output_encoding == kDigestBase64 ? Base64_Encode(bytes, size) : hex_upper(bytes, size);
 }
 
-std::string message_digest(const unsigned char* bytes, std::size_t size, int64_t digest_id,
-                           int64_t output_encoding) {
-  const DigestPtr digest = message_digest_algorithm(digest_id);
+MessageDigester::MessageDigester(int64_t digest_id)
+    : digest_(message_digest_algorithm(digest_id)), context_(EVP_MD_CTX_new()) {
+  if (context_ == nullptr) throw std::bad_alloc();
+  check(EVP_DigestInit_ex2(context_.get(), digest_.get(), nullptr));
+}
+
+void MessageDigester::add(const void* bytes, std::size_t size) {
+  check(EVP_DigestUpdate(context_.get(), bytes, size));
+}
+
+std::string MessageDigester::finish(int64_t output_encoding) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  const DigestContextPtr context(EVP_MD_CTX_new());
-  if (context == nullptr) throw std::bad_alloc();
-  check(EVP_DigestInit_ex2(context.get(), digest.get(), nullptr));
-  check(EVP_DigestUpdate(context.get(), bytes, size));
-  check(EVP_DigestFinal_ex(context.get(), out, &length));
+  check(EVP_DigestFinal_ex(context_.get(), out, &length));
   return encode_digest(out, length, output_encoding);
+}
+
+std::string message_digest(const unsigned char* bytes, std::size_t size, int64_t digest_id,
+                           int64_t output_encoding) {
+  MessageDigester digester(digest_id);
+  digester.add(bytes, size);
+  return digester.finish(output_encoding);
 }
 
 std::string message_digest(const std::string& text, int64_t digest_id, int64_t output_encoding) {

@@ -26,6 +26,19 @@ DigestPtr message_digest_algorithm(int64_t digest_id);
 // Base64 (standard, padded) for encoding 2, otherwise upper-case hex.
 std::string encode_digest(const unsigned char* bytes, std::size_t size, int64_t output_encoding);
 
+// The digest of bytes that arrive in pieces. The id is checked (15000) on construction.
+class MessageDigester {
+ public:
+  explicit MessageDigester(int64_t digest_id);
+  void add(const void* bytes, std::size_t size);
+  // The digest of every byte added, encoded; the digester is then spent.
+  std::string finish(int64_t output_encoding);
+
+ private:
+  DigestPtr digest_;
+  DigestContextPtr context_;
+};
+
 // The digest of all the bytes, encoded.
 std::string message_digest(const unsigned char* bytes, std::size_t size, int64_t digest_id,
                            int64_t output_encoding);

@@ -54,6 +54,24 @@ TEST_F(DigestFunctions, MatchesTheOpenSSLToolOnUtf8Text) {
   }
 }
 
+// The text is digested as the host gives it, in pieces of 65,536 units: a character of two
+// units on a piece's edge, and a text cut at its first U+0000, read as the whole text does.
+TEST_F(DigestFunctions, LargeTextsAreDigestedAsTheirWholeUtf8) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const std::string straddling = std::string(65535, 'a') + emoji + std::string(70000, 'b') + "\xC3\xA9";
+  const std::string several = [&] {
+    std::string s;
+    while (s.size() < 300000) s += "line \xE2\x82\xAC " + emoji + "\r";
+    return s;
+  }();
+  for (const std::string& text : {straddling, several}) {
+    EXPECT_EQ(digest_of(text, 2), message_digest(text, 2, 1));
+    EXPECT_EQ(digest_of(text, 1, 2), message_digest(text, 1, 2));
+  }
+  const std::string zero = std::string(70000, 'c') + std::string("\0", 1) + "after";
+  EXPECT_EQ(digest_of(zero, 2), message_digest(std::string(70000, 'c'), 2, 1));
+}
+
 TEST_F(DigestFunctions, IdsOutsideTheTableAndMissingDigests) {
   for (int id : {3, 5, 0, 11, -1}) {
     const auto r = vltest::call(VL_MessageDigest, 154, {"abc", vltest::number(id)});
