@@ -27,7 +27,7 @@ std::string ParameterAsUTF8String(const fmx::DataVect& parameters, uint32_t i,
                                   const std::string& default_value = {});
 // The same in the buffer the host wrote it into, without a copy; no bytes by default.
 UTF8Buffer ParameterAsUTF8Buffer(const fmx::DataVect& parameters, uint32_t i);
-// The same bytes handed to the sink in pieces, in order, never whole: a large text costs
+// ParameterAsUTF8String's bytes handed to the sink in pieces, in order, never whole: a text costs
 // one piece of memory. False when a host failure came after pieces were handed over (they
 // are then no text: ParameterAsUTF8String gives the empty one).
 bool ParameterAsUTF8Pieces(const fmx::DataVect& parameters, uint32_t i,
