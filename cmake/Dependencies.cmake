@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem system program_options)
-find_package(Poco REQUIRED COMPONENTS Foundation JSON Zip)
+find_package(Poco REQUIRED COMPONENTS Foundation JSON)
 find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
 
