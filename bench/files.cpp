@@ -1,10 +1,14 @@
 // File functions as a user calls them beside the command-line tools doing the same work,
-// in one run: VL_FileReadText of a 100 MB ISO-8859-1 file (about one word in ten accented)
-// and of a 100 MB UTF-8 file, the text the host receives, against iconv writing a real file;
-// listing a tree of 100,000 entries (find), the whole function and through vlhost; counting
-// 1,000 patterns in 50 MB (grep -o -F -i | wc -l); and the last lines of a 1 GB sparse file,
-// which must cost only what they read (no reference: a process start would dominate).
+// in one run: VL_FileReadText of a 50 MB text of 1,000,000 lines in ISO-8859-1 (about one
+// word in ten accented) and of the same text in UTF-8, against iconv writing a real file:
+// in process (the text the host receives, beside iconv to UTF-16 for the UTF-8 file) and
+// through vlhost printing it (beside iconv to UTF-8); listing a tree of 100,000 entries
+// (find), the whole function and through vlhost; counting 1,000 patterns in 50 MB
+// (grep -o -F -i | wc -l); and the last lines of a 1 GB sparse file, which must cost only
+// what they read (no reference: a process start would dominate).
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -22,25 +26,24 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr std::size_t kTextBytes = 100u << 20;
+constexpr std::size_t kTextLines = 1'000'000;
+constexpr std::size_t kTextBytes = 50u << 20;
 constexpr std::size_t kPatternTextBytes = 50u << 20;
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 999;  // with the folders: 100,000 entries
 constexpr int kPatterns = 1000;
 constexpr uint64_t kSparseBytes = 1ull << 30;
 
-// Words with about one in ten accented (ISO-8859-1 bytes when latin, else plain ASCII with
-// numbers).
-std::string words(std::size_t bytes, bool latin) {
+// Plain ASCII words with numbers, a line now and then.
+std::string words(std::size_t bytes) {
   std::mt19937 random(5);
-  const char* accented[] = {"caf\xe9", "cr\xe8me", "na\xefve", "gar\xe7on", "\xfc" "ber"};
   const char* ascii_words[] = {"alpha", "Beta", "gamma", "delta", "EPSILON", "zeta", "eta", "theta"};
   std::string out;
   out.reserve(bytes + 16);
   while (out.size() < bytes) {
-    out += latin && random() % 10 == 0 ? accented[random() % 5] : ascii_words[random() % 8];
+    out += ascii_words[random() % 8];
     out += random() % 12 == 0 ? '\n' : ' ';
-    if (!latin && random() % 5 == 0) out += std::to_string(random() % 100000);
+    if (random() % 5 == 0) out += std::to_string(random() % 100000);
   }
   out.resize(bytes);
   return out;
@@ -50,7 +53,59 @@ void write(const fs::path& p, const std::string& bytes) {
   std::ofstream(p.string(), std::ios::binary) << bytes;
 }
 
+// kTextLines lines of words, kTextBytes in all (lines of 20 to 84 bytes), about one word
+// in ten accented (ISO-8859-1 bytes).
+std::string latin_lines() {
+  std::mt19937 random(5);
+  const char* accented[] = {"caf\xe9", "cr\xe8me", "na\xefve", "gar\xe7on", "\xfc" "ber"};
+  const char* ascii_words[] = {"alpha", "Beta", "gamma", "delta", "EPSILON", "zeta", "eta", "theta"};
+  std::string out;
+  out.reserve(kTextBytes + 128);
+  for (std::size_t line = 0; line < kTextLines; ++line) {
+    const std::size_t end = (line + 1) * kTextBytes / kTextLines - 1;
+    const std::size_t shortest = out.size() + 20 + random() % 44;
+    while (out.size() < std::max(end - 20, shortest)) {
+      out += random() % 10 == 0 ? accented[random() % 5] : ascii_words[random() % 8];
+      out += ' ';
+    }
+    out += std::to_string(random() % 100000);
+    out += '\n';
+  }
+  return out;
+}
+
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// VL_FileReadText of the file in the encoding, in process and through vlhost, each beside
+// the same iconv conversion; in process the host's UTF-16 text is compared with iconv to
+// UTF-16 (`in_process_to`).
+void add_read_text(const std::string& group, const fs::path& file, const std::string& encoding,
+                   const std::string& iconv_from, const std::string& in_process_to) {
+  auto call = std::make_shared<bench_call::HostCall>(VL_FileReadText, 110,
+                                                     std::vector<vltest::Arg>{vltest::text(file.string())});
+  const std::string out = bench_ratio::output_path();
+  bench_call::add(group + "/velmora", [call, encoding](benchmark::State& state) {
+    g_text_encoding = encoding;
+    call->time(state);
+    g_text_encoding = "UTF-8";
+    state.counters["peak_rss_per_file"] =
+        static_cast<double>(bench_files::peak_rss_mb()) / (kTextBytes >> 20);
+  });
+  const std::string in_process_tool =
+      "iconv -f " + iconv_from + " -t " + in_process_to + " " + q(file) + " > " + out;
+  bench_call::add(group + "/iconv", [in_process_tool](benchmark::State& state) {
+    bench_ratio::run_reference(state, in_process_tool);
+  });
+  // The encoding chosen by a first expression of its own (vlhost prints its 0).
+  const std::string select = encoding == "UTF-8" ? "" : "'VL_SetTextEncoding ( \"" + encoding + "\" )' ";
+  const std::string process = std::string(VL_BUILD_DIR) + "/bin/vlhost " + select +
+                              "'VL_FileReadText ( \"" + file.string() + "\" )' > " + out;
+  bench_call::add(group + "_vlhost/velmora",
+                  [process](benchmark::State& state) { bench_ratio::run_reference(state, process); });
+  const std::string tool = "iconv -f " + iconv_from + " -t UTF-8 " + q(file) + " > " + out;
+  bench_call::add(group + "_vlhost/iconv",
+                  [tool](benchmark::State& state) { bench_ratio::run_reference(state, tool); });
+}
 
 }  // namespace
 
@@ -61,26 +116,11 @@ int main(int argc, char** argv) {
 
   const std::string out = bench_ratio::output_path();
   auto latin = root / "latin1.txt";
-  write(latin, words(kTextBytes, true));
+  write(latin, latin_lines());
   auto utf8 = root / "utf8.txt";
   if (std::system(("iconv -f ISO-8859-1 -t UTF-8 " + q(latin) + " > " + q(utf8)).c_str()) != 0) return 1;
-  const bench_call::HostCall read_latin(VL_FileReadText, 110, {vltest::text(latin.string())});
-  benchmark::RegisterBenchmark("FileReadTextLatin1_100MB/velmora", [&](benchmark::State& state) {
-    g_text_encoding = "ISO-8859-1";
-    read_latin.time(state);
-    g_text_encoding = "UTF-8";
-    state.counters["peak_rss_per_file"] = static_cast<double>(bench_files::peak_rss_mb()) / (kTextBytes >> 20);
-  })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-  benchmark::RegisterBenchmark("FileReadTextLatin1_100MB/iconv", [&](benchmark::State& state) {
-    bench_ratio::run_reference(state, "iconv -f ISO-8859-1 -t UTF-8 " + q(latin) + " > " + out);
-  })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-  const bench_call::HostCall read_utf8(VL_FileReadText, 110, {vltest::text(utf8.string())});
-  benchmark::RegisterBenchmark("FileReadTextUTF8_100MB/velmora", [&](benchmark::State& state) {
-    read_utf8.time(state);
-  })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-  benchmark::RegisterBenchmark("FileReadTextUTF8_100MB/iconv-UTF-16", [&](benchmark::State& state) {
-    bench_ratio::run_reference(state, "iconv -f UTF-8 -t UTF-16LE " + q(utf8) + " > " + out);
-  })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+  add_read_text("FileReadTextLatin1_50MB", latin, "ISO-8859-1", "ISO-8859-1", "UTF-8");
+  add_read_text("FileReadTextUTF8_50MB", utf8, "UTF-8", "UTF-8", "UTF-16LE");
 
   auto tree = root / "tree";
   for (int d = 0; d < kFolders; ++d) {
@@ -107,7 +147,7 @@ int main(int argc, char** argv) {
   })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
   auto text = root / "patterns-text.txt";
-  write(text, words(kPatternTextBytes, false));
+  write(text, words(kPatternTextBytes));
   std::string patterns;
   for (int i = 0; i < kPatterns; ++i) patterns += (i ? "\r" : "") + std::to_string(i * 97 % 100000) + "x" + std::to_string(i);
   patterns += "\rALPHA\rbeta gam\rzeta";

@@ -22,11 +22,16 @@ void SetResult(double number, fmx::Data& result) {
   result.SetAsNumber(*fixed, fmx::Data::kDTNumber);
 }
 
-void SetResult(const std::string& utf8, fmx::Data& result) {
-  if (!IsValidUTF8(utf8)) throw VLPlugin_Exception(vl_code::kInvalidUTF8);
+bool SetResultIfValidUTF8(std::string_view utf8, fmx::Data& result) {
+  if (!IsValidUTF8(utf8.data(), utf8.size())) return false;
   fmx::TextUniquePtr text;
   text->AssignWithLength(utf8.data(), host_length(utf8.size()), fmx::Text::kEncoding_UTF8);
   SetResult(*text, result);
+  return true;
+}
+
+void SetResult(const std::string& utf8, fmx::Data& result) {
+  if (!SetResultIfValidUTF8(utf8, result)) throw VLPlugin_Exception(vl_code::kInvalidUTF8);
 }
 
 void SetResult(const char* utf8, fmx::Data& result) { SetResult(std::string(utf8), result); }
@@ -57,7 +62,7 @@ char16_t* put_utf16(std::wstring_view wide, char16_t* out) noexcept {
   return out;
 }
 
-fmx::TextUniquePtr host_text_of(const std::u16string& units) {
+fmx::TextUniquePtr host_text_of(std::u16string_view units) {
   fmx::TextUniquePtr text;
   text->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(units.data()),
                                 host_length(units.size()));
@@ -72,10 +77,11 @@ void set_units(const std::u16string& units, fmx::Data& result) {
 
 void SetResult(const std::u16string& units, fmx::Data& result) { set_units(units, result); }
 
-void SetResult(std::u16string&& units, fmx::Data& result) {
-  const fmx::TextUniquePtr text = host_text_of(units);
+void SetResult(HostUnits&& units, fmx::Data& result) {
+  const fmx::TextUniquePtr text = host_text_of({units.units.get(), units.size});
   // Released before the host copies the text into the result: one copy less at the peak.
-  std::u16string().swap(units);
+  units.units.reset();
+  units.size = 0;
   SetResult(*text, result);
 }
 

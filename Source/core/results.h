@@ -2,7 +2,10 @@
 // the SDK wrapper's exceptions; text that is not valid UTF-8 raises VLPlugin_Exception 10100.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/value_list.h"
@@ -12,10 +15,18 @@ void SetResult(const fmx::Text& text, fmx::Data& result);
 void SetResult(double number, fmx::Data& result);
 void SetResult(const std::string& utf8, fmx::Data& result);
 void SetResult(const char* utf8, fmx::Data& result);
+// Stores the bytes as text when they are well-formed UTF-8, checking them once; answers
+// false, leaving the result as it was, when they are not.
+bool SetResultIfValidUTF8(std::string_view utf8, fmx::Data& result);
 // UTF-16 units as they are, handed to the host in one assignment.
 void SetResult(const std::u16string& units, fmx::Data& result);
-// The same, releasing the units once the host holds them.
-void SetResult(std::u16string&& units, fmx::Data& result);
+// UTF-16 units built for the host in a buffer its builder fills (not zero-filled first).
+struct HostUnits {
+  std::unique_ptr<char16_t[]> units;
+  std::size_t size = 0;
+};
+// Handed to the host in one assignment and released once the host holds them.
+void SetResult(HostUnits&& units, fmx::Data& result);
 void SetResult(const std::wstring& wide, fmx::Data& result);
 // The lines joined with "\r", each converted as the wide form does.
 void SetResult(const std::vector<std::wstring>& lines, fmx::Data& result);

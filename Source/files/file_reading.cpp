@@ -249,6 +249,21 @@ std::string ReadFileAsUTF8(const fs::path& path) {
   return whole_text(in, size);
 }
 
+FileBytes ReadWholeFile(const fs::path& path) {
+  if (!fs::exists(path)) {
+    record_missing_file();
+    return {};
+  }
+  FileBytes bytes;
+  bytes.size = fs::file_size(path);
+  if (bytes.size == 0) return bytes;
+  fs::ifstream in;
+  open_for_reading(in, path);
+  bytes.data = std::make_unique_for_overwrite<char[]>(bytes.size);
+  read_at(in, 0, bytes.data.get(), bytes.size);
+  return bytes;
+}
+
 namespace {
 
 // The size of the file an extract reads, or nothing when there is nothing to read (a

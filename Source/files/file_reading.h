@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
@@ -25,6 +27,16 @@ std::string DecodeFileText(const char* bytes, std::size_t length);
 std::string DecodeFileText(const char* bytes, std::size_t length, const std::string& encoding);
 
 std::string ReadFileAsUTF8(const boost::filesystem::path& path);
+
+// A whole file's bytes as they are, in a buffer the read fills (not zero-filled first).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const noexcept { return {data.get(), size}; }
+};
+// A missing file records 2 in the thread's last error and gives no bytes, as ReadFileAsUTF8
+// does; other failures raise as there.
+FileBytes ReadWholeFile(const boost::filesystem::path& path);
 
 // Byte range: `from` and `to` are 1-based byte numbers, 0 for "not given" (see
 // DetermineOffsetAndDepth). Replaces `result` with the converted range.

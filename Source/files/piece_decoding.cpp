@@ -1,26 +1,15 @@
 #include "files/piece_decoding.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <initializer_list>
 
 #include "core/encoding.h"
+#include "core/errors.h"
 
 namespace vl_files {
 
 namespace {
-
-// Upper case without '-' and '_', options after "//" dropped: "Shift_JIS" -> "SHIFTJIS".
-std::string normalized(const std::string& encoding) {
-  std::string name;
-  for (std::size_t i = 0; i < encoding.size(); ++i) {
-    const char c = encoding[i];
-    if (c == '/' && i + 1 < encoding.size() && encoding[i + 1] == '/') break;
-    if (c == '-' || c == '_') continue;
-    name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return name;
-}
 
 bool starts_with_any(const std::string& name, std::initializer_list<const char*> prefixes) {
   return std::any_of(prefixes.begin(), prefixes.end(),
@@ -38,7 +27,7 @@ struct MarkedFamily {
 };
 
 std::optional<MarkedFamily> marked_family(const std::string& encoding) {
-  const auto name = normalized(encoding);
+  const auto name = normalized_encoding_name(encoding);
   if (name == "UTF16") return MarkedFamily{"UTF-16BE", "UTF-16LE", 2};
   if (name == "UTF32") return MarkedFamily{"UTF-32BE", "UTF-32LE", 4};
   if (name == "UNICODE") return MarkedFamily{"UNICODEBIG", "UNICODELITTLE", 2};
@@ -91,7 +80,7 @@ PieceDecoding::PieceDecoding(const std::string& encoding, std::string_view head)
     piece_encoding_ = marked->ordered;
     mark_size_ = marked->mark_size;
   }
-  const auto name = normalized(encoding);
+  const auto name = normalized_encoding_name(encoding);
   if (NamesUTF8(encoding)) {
     kind_ = Kind::kUTF8;
   } else if (name.find("UTF7") != std::string::npos || name.find("2022") != std::string::npos ||

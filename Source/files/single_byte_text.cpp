@@ -4,11 +4,13 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include "core/errors.h"
 #include "core/iconv_handle.h"
 #include "core/thread_state.h"
 
@@ -61,28 +63,41 @@ std::optional<ByteTable> byte_table(const std::string& encoding) {
   return table;
 }
 
+// The table of the thread's last single-byte encoding: made once, not on every read.
+const std::optional<ByteTable>& thread_byte_table(const std::string& encoding) {
+  thread_local std::string last_encoding;
+  thread_local std::optional<ByteTable> last_table;
+  if (!last_table || encoding != last_encoding) {
+    last_table = byte_table(encoding);
+    last_encoding = last_table ? encoding : std::string();
+  }
+  return last_table;
+}
+
 }  // namespace
 
-std::optional<std::u16string> ReadSingleByteFileAsUTF16(const fs::path& path) {
+std::optional<HostUnits> ReadSingleByteFileAsUTF16(const fs::path& path) {
   if (!is_single_byte_family(g_text_encoding)) return std::nullopt;
   boost::system::error_code error;
   const uint64_t size = fs::file_size(path, error);
   if (error || size == 0 || size > UINT32_MAX) return std::nullopt;
-  const auto table = byte_table(g_text_encoding);
-  if (!table) return std::nullopt;
+  const auto& kept = thread_byte_table(g_text_encoding);
+  if (!kept) return std::nullopt;
+  const ByteTable table = *kept;  // a local copy: the loop below does not reach the thread's
   fs::ifstream in(path, std::ios_base::in | std::ios_base::binary);
   if (!in) return std::nullopt;
-  std::u16string units(static_cast<std::size_t>(size), u'\0');
+  HostUnits units{std::make_unique_for_overwrite<char16_t[]>(static_cast<std::size_t>(size)),
+                  static_cast<std::size_t>(size)};
   std::vector<unsigned char> chunk(64 * 1024);
   std::size_t done = 0;
-  while (done < units.size()) {
-    const std::size_t n = std::min(chunk.size(), units.size() - done);
+  while (done < units.size) {
+    const std::size_t n = std::min(chunk.size(), units.size - done);
     if (!in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(n)))
       return std::nullopt;
     for (std::size_t i = 0; i < n; ++i) {
-      const int32_t unit = (*table)[chunk[i]];
+      const int32_t unit = table[chunk[i]];
       if (unit == kNoCharacter) return std::nullopt;
-      units[done + i] = static_cast<char16_t>(unit);
+      units.units[done + i] = static_cast<char16_t>(unit);
     }
     done += n;
   }

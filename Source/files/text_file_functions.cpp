@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/containers.h"
+#include "core/encoding.h"
 #include "core/errors.h"
 #include "core/external_call.h"
 #include "core/parameters.h"
@@ -39,14 +40,23 @@ VL_EXTERNAL_FUNCTION(VL_FileReadText) {
     auto delimiter = ParameterAsUTF8String(parameters, 3);
     // One character, which may take several bytes.
     delimiter.resize(first_character_length(delimiter));
-    // A whole file in a single-byte encoding goes straight to the host's UTF-16 units.
     if (from == 0 && to == 0 && delimiter.empty() && !BinaryDataAvailable(parameters, 0)) {
-      std::optional<std::u16string> units;
-      auto code = file_error_code([&] { units = ReadSingleByteFileAsUTF16(ParameterAsPath(parameters, 0)); });
+      const auto path = ParameterAsPath(parameters, 0);
+      // A whole file in a single-byte encoding goes straight to the host's UTF-16 units.
+      std::optional<HostUnits> units;
+      auto code = file_error_code([&] { units = ReadSingleByteFileAsUTF16(path); });
       if (code != 0) return code;
       if (units) {
         SetResult(std::move(*units), result);
         return fmx::errcode{0};
+      }
+      // Valid UTF-8 goes to the host as it was read, checked once.
+      if (NamesUTF8(g_text_encoding)) {
+        FileBytes bytes;
+        code = file_error_code([&] { bytes = ReadWholeFile(path); });
+        if (code == 0 && !SetResultIfValidUTF8(bytes.view(), result))
+          SetResult(DecodeFileText(bytes.data.get(), bytes.size), result);
+        return code;
       }
     }
     std::string text;

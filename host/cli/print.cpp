@@ -1,6 +1,5 @@
 #include "print.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -29,9 +28,17 @@ bool is_container(const Value& value) { return value.native_type() == kContainer
 
 void print_result(std::ostream& os, const Value& value, bool raw) {
   if (!is_container(value)) {
-    std::string text = value.text();
-    if (!raw) std::replace(text.begin(), text.end(), '\r', '\n');
-    os << text << '\n';
+    // Converted and written piece by piece: a large text is never copied whole.
+    value.text_in_pieces([&](char* bytes, std::size_t size) {
+      if (!raw) {
+        // memchr finds the few carriage returns much faster than a byte-by-byte replace.
+        char* const end = bytes + size;
+        for (char* p = bytes; (p = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)))); ++p)
+          *p = '\n';
+      }
+      os.write(bytes, static_cast<std::streamsize>(size));
+    });
+    os << '\n';
     return;
   }
   const auto streams = value.stream_views();

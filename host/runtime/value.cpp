@@ -1,5 +1,7 @@
 #include "vlhost/value.h"
 
+#include <algorithm>
+
 #include "container.h"
 #include "data.h"
 #include "text_encoding.h"
@@ -51,6 +53,23 @@ Value Value::container(const std::vector<StreamBytes>& streams) {
 int32_t Value::native_type() const { return d_->type; }
 std::string Value::text() const { return rt::utf16_to_utf8(rt::text_of(*d_)); }
 std::u16string Value::text16() const { return rt::text_of(*d_); }
+
+void Value::text_in_pieces(const std::function<void(char*, std::size_t)>& sink,
+                           std::size_t piece_units) const {
+  const std::u16string_view units = rt::text_of(*d_);
+  piece_units = std::max<std::size_t>(piece_units, 2);
+  std::vector<char> buffer;
+  for (std::size_t at = 0; at < units.size();) {
+    std::size_t n = std::min(piece_units, units.size() - at);
+    // A surrogate pair stays in one piece.
+    if (at + n < units.size() && units[at + n - 1] >= 0xD800 && units[at + n - 1] <= 0xDBFF) --n;
+    const std::u16string_view piece = units.substr(at, n);
+    buffer.resize(std::max(buffer.size(), rt::utf8_size_bound(piece)));
+    const char* end = rt::write_utf8(piece, buffer.data());
+    sink(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    at += n;
+  }
+}
 double Value::number() const { return static_cast<double>(rt::number_of(*d_).value); }
 
 std::vector<StreamBytes> Value::streams() const {

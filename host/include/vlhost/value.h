@@ -2,7 +2,9 @@
 // readable without going through the FM_* functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +48,12 @@ class Value {
   int32_t native_type() const;
   std::string text() const;  // UTF-8
   std::u16string text16() const;
+  // The text as UTF-8, handed to `sink` piece by piece, each converted into one buffer of
+  // at most about 3 * `piece_units` bytes that is reused: no copy of the whole text is made.
+  // Pieces end on whole characters. The sink may change the bytes of its piece.
+  void text_in_pieces(const std::function<void(char* bytes, std::size_t size)>& sink,
+                      std::size_t piece_units = kTextPieceUnits) const;
+  static constexpr std::size_t kTextPieceUnits = 1 << 15;
   double number() const;
   std::vector<StreamBytes> streams() const;
   std::vector<StreamView> stream_views() const;  // without copying the bytes

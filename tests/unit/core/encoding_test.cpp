@@ -1,14 +1,18 @@
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "core/iconv_handle.h"
 
 namespace {
 
@@ -159,4 +163,74 @@ TEST(StringHelpers, JoinEolsAndProtection) {
   EXPECT_EQ(protect_text("hunter2"), "*******");
   EXPECT_EQ(protect_text("p\xC3\xA4ss"), "*****");  // bytes, not characters
   vl_free(nullptr);
+}
+
+// Conversions a thread keeps for its later calls convert as new ones do: a conversion left
+// in a shifted state by a failure starts again in the initial state, a mark's byte order
+// seen by one read is not applied to the next, and nested uses of one pair each get a
+// conversion of their own.
+TEST(KeptConversions, ConvertAsNewOnesDo) {
+  // A conversion given back after the kanji, in the two-byte shift state, without the
+  // closing sequence.
+  {
+    IconvHandle cd = open_conversion("ISO-2022-JP", "UTF-8");
+    std::string kanji = "\xE6\x97\xA5\xE6\x9C\xAC";
+    char out[32];
+    char* in = kanji.data();
+    char* write = out;
+    std::size_t in_left = kanji.size(), out_left = sizeof out;
+    ASSERT_NE(iconv(cd.get(), &in, &in_left, &write, &out_left), static_cast<std::size_t>(-1));
+    ASSERT_EQ(out[0], '\x1B');  // the shift in
+  }
+  EXPECT_EQ(converted("A", "ISO-2022-JP", "UTF-8"), "A");
+
+  for (const char* marked : {"UTF-16", "utf16", "UNICODE", "UTF-32"}) {
+    const bool wide = std::string(marked) == "UTF-32";
+    const std::string big_marked = wide ? std::string("\0\0\xFE\xFF\0\0\0B", 8) : std::string("\xFE\xFF\0B", 4);
+    const std::string plain = wide ? std::string("A\0\0\0", 4) : std::string("A\0", 2);
+    EXPECT_EQ(ConvertTextToUTF8Strictly(big_marked.data(), big_marked.size(), marked), "B") << marked;
+    EXPECT_EQ(ConvertTextToUTF8Strictly(plain.data(), plain.size(), marked), "A") << marked;
+  }
+
+  IconvHandle outer = open_conversion("UTF-8", "ISO-8859-1");
+  IconvHandle inner = open_conversion("UTF-8", "ISO-8859-1");
+  EXPECT_NE(outer.get(), inner.get());
+  const iconv_t kept = inner.get();
+  inner = IconvHandle();
+  EXPECT_EQ(open_conversion("UTF-8", "ISO-8859-1").get(), kept);  // given back, lent again
+}
+
+// Threads keep conversions of their own: sixteen threads converting in sixteen encodings at
+// once each get what one thread alone gets.
+TEST(KeptConversions, AreEachThreadsOwn) {
+  const char* const encodings[] = {"ISO-8859-1", "ISO-8859-2", "ISO-8859-5",  "ISO-8859-7",
+                                   "CP1250",     "CP1251",     "CP1252",      "KOI8-R",
+                                   "UTF-16LE",   "UTF-16",     "UTF-32BE",    "ISO-2022-JP",
+                                   "SHIFT_JIS",  "EUC-JP",     "GB18030",     "UTF-7"};
+  const std::string text = "Caf\xC3\xA9 \xD0\x96 \xCE\xA9 \xE6\x97\xA5";  // one of each script
+  std::vector<std::string> alone;
+  for (const char* e : encodings) {
+    try {
+      alone.push_back(converted(converted(text, e, "UTF-8"), "UTF-8", e));
+    } catch (const VLPlugin_Exception& error) {
+      alone.push_back("error " + std::to_string(error.code()));
+    }
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < std::size(encodings); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        std::string got;
+        try {
+          got = converted(converted(text, encodings[t], "UTF-8"), "UTF-8", encodings[t]);
+        } catch (const VLPlugin_Exception& error) {
+          got = "error " + std::to_string(error.code());
+        }
+        if (got != alone[t]) ++mismatches;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }

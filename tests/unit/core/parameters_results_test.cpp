@@ -162,6 +162,12 @@ TEST_F(Readers, TextResults) {
       {[](fmx::Data& r) { SetResult(std::vector<unsigned char>{'x', 0xC3, 0xA9}, r); }, 0,
        "x\xC3\xA9"},
       {[](fmx::Data& r) { SetResult(std::vector<char>{}, r); }, 0, ""},
+      {[](fmx::Data& r) { EXPECT_TRUE(SetResultIfValidUTF8("caf\xC3\xA9", r)); }, 0, "caf\xC3\xA9"},
+      {[](fmx::Data& r) {
+         SetResult(std::string("before"), r);
+         EXPECT_FALSE(SetResultIfValidUTF8("caf\xC3", r));
+       },
+       0, "before"},
       {[](fmx::Data& r) { SetResult(VLStringList("a\r\rc", "\r"), r); }, 0, "a\r\rc"},
       {[](fmx::Data& r) { SetResult(VLStringList("", "\r"), r); }, 0, ""},
       {[](fmx::Data& r) { SetResultAsDoubleAsText(0.1 + 0.2, r); }, 0, "0.3"},

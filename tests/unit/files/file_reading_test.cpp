@@ -67,7 +67,11 @@ TEST_F(FileReading, MissingAndEmptyFiles) {
     EXPECT_EQ(e.code(), vl_code::kFileUnreadable);
   }
   g_last_error = 0;
+  EXPECT_EQ(ReadWholeFile(missing).size, 0u);
+  EXPECT_EQ(g_last_error, vl_code::kFileUnreadable);
+  g_last_error = 0;
   auto empty = t.write("empty", "");
+  EXPECT_EQ(ReadWholeFile(empty).size, 0u);
   EXPECT_EQ(ReadFileAsUTF8(empty), "");
   EXPECT_TRUE(ReadFileAsBinary(empty).empty());
   EXPECT_EQ(delimited(empty, 0, 1), "");
@@ -79,6 +83,7 @@ TEST_F(FileReading, WholeFilesAsBytesAndConvertedText) {
   auto p = t.write("bin", binary);
   auto bytes = ReadFileAsBinary(p);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), binary);
+  EXPECT_EQ(ReadWholeFile(p).view(), binary);
   g_text_encoding = "ISO-8859-1";
   auto latin = t.write("latin", "caf\xe9");
   EXPECT_EQ(ReadFileAsUTF8(latin), "caf\xc3\xa9");

@@ -2,9 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <thread>
+#include <vector>
 
+#include "core/encoding.h"
+#include "core/errors.h"
+#include "files/file_reading.h"
 #include "plugin_fixture.h"
 
 namespace fs = boost::filesystem;
@@ -80,6 +86,39 @@ TEST_F(TextFileFunctions, ReadGivesTextRangesAndExtracts) {
   EXPECT_EQ(missing.text, "");
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
   EXPECT_EQ(call(VL_FileReadText, 110, {path(t / "fifo")}).code, -1);
+}
+
+// Whole files in UTF-8 go to the host as they were read; every other content reads as the
+// whole-file reader converts it (UTF-16 after invalid UTF-8, then the raw bytes), and
+// failures are those of the reader.
+TEST_F(TextFileFunctions, WholeUTF8FilesReadAsTheReaderConvertsThem) {
+  const std::string contents[] = {"caf\xc3\xa9\r\nline \xf0\x9f\x98\x80", std::string("a\0b", 3),
+                                  std::string("\xff\xfe" "A\0", 4), std::string("\x41\xdc\x00\xdc", 4),
+                                  "cut \xc3", std::string(100000, 'x') + "\xe6\x97\xa5"};
+  for (const auto& content : contents) {
+    auto file = t.write("whole.txt", content);
+    const auto r = call(VL_FileReadText, 110, {path(file)});
+    std::string expected;
+    fmx::errcode raised = 0;
+    try {
+      expected = ReadFileAsUTF8(file);
+    } catch (const VLPlugin_Exception& e) {
+      raised = e.code();
+    }
+    const fmx::errcode last_error = raised != 0 ? raised : IsValidUTF8(expected) ? 0 : vl_code::kInvalidUTF8;
+    EXPECT_EQ(r.last_error, last_error) << content.substr(0, 8);
+    if (last_error == 0) {
+      EXPECT_EQ(r.text, expected) << content.substr(0, 8);
+    }
+  }
+  auto empty = call(VL_FileReadText, 110, {path(t.write("empty.txt", ""))});
+  EXPECT_EQ(empty.code, 0);
+  EXPECT_EQ(empty.native_type, 1);
+  auto missing = call(VL_FileReadText, 110, {path(t / "none")});
+  EXPECT_FAILS_WITH(missing, 2);
+  EXPECT_EQ(missing.text, "");
+  fs::create_directories(t / "folder");
+  EXPECT_EQ(call(VL_FileReadText, 110, {path(t / "folder")}).code, -1);
 }
 
 TEST_F(TextFileFunctions, ADelimiterOfOneCharacterOfSeveralBytes) {
@@ -182,6 +221,35 @@ TEST_F(TextFileFunctions, PatternCountsPerPatternOverAllFiles) {
   set_encoding("UTF-16LE");
   auto wide = t.write("w.txt", std::string("x\0Y\0x\0y\0", 8));
   EXPECT_EQ(call(VL_FilePatternCount, 178, {path(wide), "xy"}).text, "2");
+}
+
+// Threads writing and reading files at once, each in its own encoding (with the
+// conversions and tables each thread keeps), read back what they wrote.
+TEST_F(TextFileFunctions, ThreadsWriteAndReadInTheirOwnEncodings) {
+  const char* const encodings[] = {"ISO-8859-1", "ISO-8859-7", "CP1252", "KOI8-R",
+                                   "UTF-16LE",   "UTF-8",      "CP1251", "ISO-8859-5"};
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::size(encodings); ++i) {
+    threads.emplace_back([&, i] {
+      const std::string encoding = encodings[i];
+      // Text each encoding holds: Latin, Greek or Cyrillic letters.
+      const std::string text = encoding.find("8859-7") != std::string::npos ? "\xCE\xA9mega"
+                               : encoding == "KOI8-R" || encoding.find("1251") != std::string::npos ||
+                                         encoding.find("8859-5") != std::string::npos
+                                   ? "\xD0\x96uk"
+                                   : "caf\xC3\xA9";
+      if (call(VL_SetTextEncoding, 174, {vltest::text(encoding)}).code != 0) ++mismatches;
+      const auto file = t / ("thread" + std::to_string(i) + ".txt");
+      for (int round = 0; round < 200; ++round) {
+        const std::string line = text + std::to_string(round);
+        if (call(VL_FileWriteText, 111, {path(file), vltest::text(line)}).code != 0) ++mismatches;
+        if (call(VL_FileReadText, 110, {path(file)}).text != line) ++mismatches;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST_F(TextFileFunctions, EncodingIsPerThreadAndKeptOnRefusal) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,22 @@ TEST_F(Cli, PrintsResultsOnePerLine) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "3\na\nb\n12.50\n");
   EXPECT_EQ(vlhost({"--raw", "\"a¶b\""}).out, "a\rb\n");
+}
+
+// A text longer than the pieces it is printed in: a character across a piece's end and
+// returns anywhere come out as in a short text.
+TEST_F(Cli, LongTextsPrintWhole) {
+  std::string literal, printed;
+  for (int i = 0; i < 5; ++i) {
+    const std::string filler(32767 - (i == 0 ? 0 : 2), 'a' + i);
+    literal += filler + "\xF0\x9F\x98\x80\xC2\xB6";  // U+1F600 across the first piece's end, then a return
+    printed += filler + "\xF0\x9F\x98\x80\r";
+  }
+  std::string lines = printed;
+  std::replace(lines.begin(), lines.end(), '\r', '\n');
+  // On standard input: one argument may not be that long.
+  EXPECT_EQ(vlhost({}, "\"" + literal + "\"\n").out, lines + "\n");
+  EXPECT_EQ(vlhost({"--raw"}, "\"" + literal + "\"\n").out, printed + "\n");
 }
 
 TEST_F(Cli, ReadsStandardInputWithoutExpressions) {

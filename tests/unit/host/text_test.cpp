@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "fmx/fmx.h"
+#include "vlhost/value.h"
 
 namespace {
 
@@ -201,3 +203,32 @@ TEST(Text, UnknownEncodingAndNullTextAreHostFailures) {
 }
 
 }  // namespace
+
+// A value's text handed out in pieces gives, joined, the whole text's UTF-8: a surrogate
+// pair is never cut between pieces, a lone surrogate still becomes U+FFFD, and no piece
+// is longer than three bytes a unit.
+TEST(Text, ValueTextInPiecesJoinsToTheWholeConversion) {
+  const std::u16string text = {u'a', 0xD83D, 0xDE00, u'\r', 0xD800, u'b', 0x00E9, 0xD83D,
+                               0xDE00, 0x65E5, 0xDC00, u'z', 0xD83D};
+  const std::string whole = "a\xF0\x9F\x98\x80\r\xEF\xBF\xBD" "b\xC3\xA9\xF0\x9F\x98\x80\xE6\x97\xA5"
+                            "\xEF\xBF\xBDz\xEF\xBF\xBD";
+  fmx::TextUniquePtr units;
+  units->AssignUnicodeWithLength(reinterpret_cast<const uint16_t*>(text.data()),
+                                 static_cast<uint32_t>(text.size()));
+  vlhost::Value value;
+  fmx::LocaleUniquePtr locale;
+  value.data().SetAsText(*units, *locale);
+  for (std::size_t piece_units : {1, 2, 3, 5, 64}) {
+    std::string joined;
+    value.text_in_pieces(
+        [&](char* bytes, std::size_t size) {
+          EXPECT_LE(size, 3 * std::max<std::size_t>(piece_units, 2));
+          joined.append(bytes, size);
+        },
+        piece_units);
+    EXPECT_EQ(joined, whole) << piece_units;
+  }
+  std::size_t calls = 0;
+  vlhost::Value().text_in_pieces([&](char*, std::size_t) { ++calls; });
+  EXPECT_EQ(calls, 0u);
+}
