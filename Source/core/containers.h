@@ -63,6 +63,8 @@ class ParameterBytesReader {
   using Sink = std::function<void(const char* bytes, std::size_t size)>;
   ParameterBytesReader(const fmx::DataVect& parameters, uint32_t i);
 
+  // A container's usable stream, read as it is stored (no "ZLIB" to inflate).
+  bool reads_stored_stream() const { return container_ != nullptr && index_ >= 0 && !compressed_; }
   // The number of bytes before they are read, when it is known (not for "ZLIB").
   std::optional<std::size_t> known_size() const { return known_size_; }
   // Hands every byte to the sink, in order. False when ParameterAsVectorChar would answer

@@ -46,19 +46,38 @@ std::string standard_base64(const std::vector<unsigned char>& bytes) {
   return Base64_Encode(bytes);
 }
 
-using CipherStep = std::vector<unsigned char> (*)(const std::string&,
-                                                  const std::vector<unsigned char>&,
+using CipherStep = std::vector<unsigned char> (*)(const std::string&, std::size_t,
+                                                  const CipherInput&,
                                                   const std::vector<unsigned char>&,
                                                   const std::vector<unsigned char>&, bool);
 
 void run_named_cipher(CipherStep step, const fmx::DataVect& parameters, fmx::Data& result) {
   const std::string cipher_name = ParameterAsUTF8String(parameters, 0);
-  const std::vector<unsigned char> data = HexOrContainer(parameters, 1);
+  // A container's stored stream goes through the cipher as the host reads it, a piece at a
+  // time; hex text, and a "ZLIB" stream (whose failures count before the cipher's), whole.
+  const ParameterBytesReader reader(parameters, 1);
+  std::vector<unsigned char> data;
+  if (!reader.reads_stored_stream()) data = HexOrContainer(parameters, 1);
   const std::vector<unsigned char> key = HexOrContainer(parameters, 2);
   const std::vector<unsigned char> iv = HexOrContainer(parameters, 3);
   const bool padding = ParameterAsBoolean(parameters, 4, true);
-  store_bytes(step(cipher_name, data, key, iv, padding), ParameterAsUTF8String(parameters, 5),
-              hex_upper, result);
+  const CipherInput input = [&](const CipherSink& sink) {
+    if (!reader.reads_stored_stream()) {
+      if (!data.empty()) sink(data.data(), data.size());
+      return;
+    }
+    reader.read([&](const char* bytes, std::size_t size) {
+      sink(reinterpret_cast<const unsigned char*>(bytes), size);
+    });
+  };
+  const std::size_t size = reader.reads_stored_stream() ? *reader.known_size() : data.size();
+  std::vector<unsigned char> out = step(cipher_name, size, input, key, iv, padding);
+  const std::string file_name = ParameterAsUTF8String(parameters, 5);
+  if (file_name.empty()) {
+    SetResult(hex_upper(out), result);
+  } else {
+    SetFileResultReleasing(file_name, std::move(out), result);
+  }
 }
 
 }  // namespace

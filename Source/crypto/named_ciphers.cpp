@@ -52,8 +52,8 @@ bool key_length_fits(const EVP_CIPHER& cipher, std::size_t length) {
 }
 
 // The checks run in this order; callers rely on the codes it gives.
-std::vector<unsigned char> run_cipher(const std::string& cipher_name,
-                                      const std::vector<unsigned char>& data,
+std::vector<unsigned char> run_cipher(const std::string& cipher_name, std::size_t size,
+                                      const CipherInput& read,
                                       const std::vector<unsigned char>& key,
                                       const std::vector<unsigned char>& iv, bool padding,
                                       int encrypt, const Codes& codes) {
@@ -77,16 +77,30 @@ std::vector<unsigned char> run_cipher(const std::string& cipher_name,
                          iv_length > 0 ? iv.data() : nullptr, encrypt, nullptr) != 1)
     throw VLPlugin_Exception(codes.setup);
 
-  if (data.size() >= kMaxInput) throw VLPlugin_Exception(vl_code::kCipherInputTooLong);
-  std::vector<unsigned char> out(data.size() + kOutputSlack);
-  int written = 0;
-  if (EVP_CipherUpdate(context.get(), out.data(), &written, bytes_or_empty(data),
-                       static_cast<int>(data.size())) != 1)
-    throw VLPlugin_Exception(codes.update);
+  if (size >= kMaxInput) throw VLPlugin_Exception(vl_code::kCipherInputTooLong);
+  std::vector<unsigned char> out(size + kOutputSlack);
+  std::size_t written = 0;
+  std::size_t taken = 0;
+  read([&](const unsigned char* bytes, std::size_t piece) {
+    // More than announced would overrun the room: the input's size is part of its checks.
+    if (piece > size - taken) throw VLPlugin_Exception(codes.update);
+    taken += piece;
+    int made = 0;
+    if (EVP_CipherUpdate(context.get(), out.data() + written, &made, bytes,
+                         static_cast<int>(piece)) != 1)
+      throw VLPlugin_Exception(codes.update);
+    written += static_cast<std::size_t>(made);
+  });
+  if (taken == 0) {
+    int made = 0;
+    static const unsigned char kNoBytes = 0;
+    if (EVP_CipherUpdate(context.get(), out.data(), &made, &kNoBytes, 0) != 1)
+      throw VLPlugin_Exception(codes.update);
+  }
   int tail = 0;
   if (EVP_CipherFinal_ex(context.get(), out.data() + written, &tail) != 1)
     throw VLPlugin_Exception(codes.final);
-  out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(tail));
+  out.resize(written + static_cast<std::size_t>(tail));
   return out;
 }
 
@@ -99,16 +113,41 @@ CipherPtr cipher_algorithm_by_name(const std::string& name) {
   return cipher;
 }
 
+namespace {
+
+// The bytes handed over at once.
+CipherInput all_of(const std::vector<unsigned char>& data) {
+  return [&data](const CipherSink& sink) {
+    if (!data.empty()) sink(data.data(), data.size());
+  };
+}
+
+}  // namespace
+
+std::vector<unsigned char> CipherEncrypt(const std::string& cipher_name, std::size_t size,
+                                         const CipherInput& read,
+                                         const std::vector<unsigned char>& key,
+                                         const std::vector<unsigned char>& iv, bool padding) {
+  return run_cipher(cipher_name, size, read, key, iv, padding, 1, kEncrypt);
+}
+
+std::vector<unsigned char> CipherDecrypt(const std::string& cipher_name, std::size_t size,
+                                         const CipherInput& read,
+                                         const std::vector<unsigned char>& key,
+                                         const std::vector<unsigned char>& iv, bool padding) {
+  return run_cipher(cipher_name, size, read, key, iv, padding, 0, kDecrypt);
+}
+
 std::vector<unsigned char> CipherEncrypt(const std::string& cipher_name,
                                          const std::vector<unsigned char>& data,
                                          const std::vector<unsigned char>& key,
                                          const std::vector<unsigned char>& iv, bool padding) {
-  return run_cipher(cipher_name, data, key, iv, padding, 1, kEncrypt);
+  return CipherEncrypt(cipher_name, data.size(), all_of(data), key, iv, padding);
 }
 
 std::vector<unsigned char> CipherDecrypt(const std::string& cipher_name,
                                          const std::vector<unsigned char>& data,
                                          const std::vector<unsigned char>& key,
                                          const std::vector<unsigned char>& iv, bool padding) {
-  return run_cipher(cipher_name, data, key, iv, padding, 0, kDecrypt);
+  return CipherDecrypt(cipher_name, data.size(), all_of(data), key, iv, padding);
 }

@@ -1,6 +1,8 @@
 // Encryption and decryption with any cipher OpenSSL knows by name, raw key and IV.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,20 @@ constexpr int kWrongIvLength = 17020;
 // OCB, chacha20-poly1305: their tag cannot travel through these functions, and without it
 // some decrypt unchecked), raise 17010.
 CipherPtr cipher_algorithm_by_name(const std::string& name);
+
+// The input of a cipher handed over in pieces: the reader calls the sink for each, in order.
+using CipherSink = std::function<void(const unsigned char* bytes, std::size_t size)>;
+using CipherInput = std::function<void(const CipherSink& sink)>;
+
+// The same runs over `size` bytes that the input hands over in pieces (no more than size).
+std::vector<unsigned char> CipherEncrypt(const std::string& cipher_name, std::size_t size,
+                                         const CipherInput& read,
+                                         const std::vector<unsigned char>& key,
+                                         const std::vector<unsigned char>& iv, bool padding);
+std::vector<unsigned char> CipherDecrypt(const std::string& cipher_name, std::size_t size,
+                                         const CipherInput& read,
+                                         const std::vector<unsigned char>& key,
+                                         const std::vector<unsigned char>& iv, bool padding);
 
 std::vector<unsigned char> CipherEncrypt(const std::string& cipher_name,
                                          const std::vector<unsigned char>& data,

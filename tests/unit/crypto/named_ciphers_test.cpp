@@ -172,6 +172,38 @@ TEST_F(NamedCiphers, RoundTripLengthsAndFileResults) {
   EXPECT_EQ(back.text, "706C61696E206279746573");  // "plain bytes"
 }
 
+// A container's stream goes through the cipher a piece at a time as the host reads it: the
+// same bytes as the whole data at once, across pieces that end inside a block.
+TEST_F(NamedCiphers, ContainersAreCipheredInPieces) {
+  std::string plain(3 * (1u << 20) + 5, '\0');
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 + i / 251);
+  const std::string key = "000102030405060708090A0B0C0D0E0F";
+  const std::vector<unsigned char> k = hex_decode(key);
+  for (const char* cipher : {"aes-128-cbc", "aes-128-ctr", "bf-cbc", "rc4"}) {
+    SCOPED_TRACE(cipher);
+    const std::string iv = std::string(cipher).rfind("bf", 0) == 0 ? "0001020304050607"
+                           : std::string(cipher) == "rc4"        ? ""
+                                                                   : key;
+    const auto sealed = vltest::call(VL_CipherEncrypt, 504,
+                                     {cipher, vltest::container({{"FILE", plain}}), vltest::text(key),
+                                      vltest::text(iv), vltest::boolean(true), "sealed.bin"});
+    ASSERT_EQ(sealed.code, 0);
+    ASSERT_EQ(sealed.streams.size(), 2u);
+    const std::vector<unsigned char> whole =
+        CipherEncrypt(cipher, std::vector<unsigned char>(plain.begin(), plain.end()), k, hex_decode(iv), true);
+    EXPECT_EQ(sealed.streams[1].bytes, std::string(whole.begin(), whole.end()));
+    const auto opened = vltest::call(VL_CipherDecrypt, 505,
+                                     {cipher, vltest::container({sealed.streams[1]}), vltest::text(key),
+                                      vltest::text(iv), vltest::boolean(true), "plain.bin"});
+    ASSERT_EQ(opened.streams.size(), 2u);
+    EXPECT_EQ(opened.streams[1].bytes, plain);
+  }
+  // A container without a usable stream is no bytes, with its code kept before the cipher's.
+  const auto none = vltest::call(VL_CipherEncrypt, 504, {"no-such-cipher", vltest::container({{"FNAM", "a"}}),
+                                                         vltest::text(key), vltest::text(key)});
+  EXPECT_EQ(none.last_error, 10);
+}
+
 TEST_F(NamedCiphers, CodesInTheirOrder) {
   const std::string key = "000102030405060708090A0B0C0D0E0F";
   EXPECT_EQ(encrypt("no-such-cipher", "00", key, key), "error 17010");
