@@ -47,31 +47,44 @@ std::string standard_base64(const std::vector<unsigned char>& bytes) {
 }
 
 using CipherStep = std::vector<unsigned char> (*)(const std::string&, std::size_t,
-                                                  const CipherInput&,
+                                                  const ByteInput&,
                                                   const std::vector<unsigned char>&,
                                                   const std::vector<unsigned char>&, bool);
 
+// A data parameter as the cipher or the digest takes it: a container's stored stream as the
+// host reads it, a piece at a time; anything else ("ZLIB", text, hex) read whole first by
+// `whole`, at the place it was always read, so its failures count in the same order.
+class DataParameter {
+ public:
+  using WholeReader = std::vector<unsigned char> (*)(const fmx::DataVect&, uint32_t);
+  DataParameter(const fmx::DataVect& parameters, uint32_t i, WholeReader whole)
+      : reader_(parameters, i) {
+    if (!reader_.reads_stored_stream()) bytes_ = whole(parameters, i);
+  }
+  std::size_t size() const {
+    return reader_.reads_stored_stream() ? *reader_.known_size() : bytes_.size();
+  }
+  ByteInput input() const {
+    if (!reader_.reads_stored_stream()) return all_of(bytes_);
+    return [this](const ByteSink& sink) {
+      reader_.read([&](const char* bytes, std::size_t size) {
+        sink(reinterpret_cast<const unsigned char*>(bytes), size);
+      });
+    };
+  }
+
+ private:
+  ParameterBytesReader reader_;
+  std::vector<unsigned char> bytes_;
+};
+
 void run_named_cipher(CipherStep step, const fmx::DataVect& parameters, fmx::Data& result) {
   const std::string cipher_name = ParameterAsUTF8String(parameters, 0);
-  // A container's stored stream goes through the cipher as the host reads it, a piece at a
-  // time; hex text, and a "ZLIB" stream (whose failures count before the cipher's), whole.
-  const ParameterBytesReader reader(parameters, 1);
-  std::vector<unsigned char> data;
-  if (!reader.reads_stored_stream()) data = HexOrContainer(parameters, 1);
+  const DataParameter data(parameters, 1, HexOrContainer);
   const std::vector<unsigned char> key = HexOrContainer(parameters, 2);
   const std::vector<unsigned char> iv = HexOrContainer(parameters, 3);
   const bool padding = ParameterAsBoolean(parameters, 4, true);
-  const CipherInput input = [&](const CipherSink& sink) {
-    if (!reader.reads_stored_stream()) {
-      if (!data.empty()) sink(data.data(), data.size());
-      return;
-    }
-    reader.read([&](const char* bytes, std::size_t size) {
-      sink(reinterpret_cast<const unsigned char*>(bytes), size);
-    });
-  };
-  const std::size_t size = reader.reads_stored_stream() ? *reader.known_size() : data.size();
-  std::vector<unsigned char> out = step(cipher_name, size, input, key, iv, padding);
+  std::vector<unsigned char> out = step(cipher_name, data.size(), data.input(), key, iv, padding);
   const std::string file_name = ParameterAsUTF8String(parameters, 5);
   if (file_name.empty()) {
     SetResult(hex_upper(out), result);
@@ -84,24 +97,24 @@ void run_named_cipher(CipherStep step, const fmx::DataVect& parameters, fmx::Dat
 
 VL_EXTERNAL_FUNCTION(VL_SignatureGenerateRSA) {
   return run_external([&] {
-    const std::vector<unsigned char> data = ParameterAsVectorUnsignedChar(parameters, 0);
+    const DataParameter data(parameters, 0, ParameterAsVectorUnsignedChar);
     const std::string key = key_text(parameters, 1);
     const std::string passphrase = ParameterAsUTF8String(parameters, 2);
     const std::string digest_name = ParameterAsUTF8String(parameters, 3);
-    store_bytes(SignatureGenerate_RSA(data, key, digest_name, passphrase),
+    store_bytes(SignatureGenerate_RSA(data.input(), key, digest_name, passphrase),
                 ParameterAsUTF8String(parameters, 4), standard_base64, result);
   });
 }
 
 VL_EXTERNAL_FUNCTION(VL_SignatureVerifyRSA) {
   return run_external([&] {
-    const std::vector<unsigned char> data = ParameterAsVectorUnsignedChar(parameters, 0);
+    const DataParameter data(parameters, 0, ParameterAsVectorUnsignedChar);
     const std::string key = key_text(parameters, 1);
     const std::vector<unsigned char> signature =
         BinaryDataAvailable(parameters, 2) ? ParameterAsVectorUnsignedChar(parameters, 2)
                                            : Base64_Decode(ParameterAsUTF8String(parameters, 2));
     const bool correct =
-        SignatureVerify_RSA(data, key, signature, ParameterAsUTF8String(parameters, 3));
+        SignatureVerify_RSA(data.input(), key, signature, ParameterAsUTF8String(parameters, 3));
     SetResult(correct ? 1.0 : 0.0, result);
   });
 }

@@ -53,7 +53,7 @@ bool key_length_fits(const EVP_CIPHER& cipher, std::size_t length) {
 
 // The checks run in this order; callers rely on the codes it gives.
 std::vector<unsigned char> run_cipher(const std::string& cipher_name, std::size_t size,
-                                      const CipherInput& read,
+                                      const ByteInput& read,
                                       const std::vector<unsigned char>& key,
                                       const std::vector<unsigned char>& iv, bool padding,
                                       int encrypt, const Codes& codes) {
@@ -77,7 +77,7 @@ std::vector<unsigned char> run_cipher(const std::string& cipher_name, std::size_
                          iv_length > 0 ? iv.data() : nullptr, encrypt, nullptr) != 1)
     throw VLPlugin_Exception(codes.setup);
 
-  if (size >= kMaxInput) throw VLPlugin_Exception(vl_code::kCipherInputTooLong);
+  if (size >= kMaxInput) throw VLPlugin_Exception(vl_code::kByteInputTooLong);
   std::vector<unsigned char> out(size + kOutputSlack);
   std::size_t written = 0;
   std::size_t taken = 0;
@@ -113,26 +113,15 @@ CipherPtr cipher_algorithm_by_name(const std::string& name) {
   return cipher;
 }
 
-namespace {
-
-// The bytes handed over at once.
-CipherInput all_of(const std::vector<unsigned char>& data) {
-  return [&data](const CipherSink& sink) {
-    if (!data.empty()) sink(data.data(), data.size());
-  };
-}
-
-}  // namespace
-
 std::vector<unsigned char> CipherEncrypt(const std::string& cipher_name, std::size_t size,
-                                         const CipherInput& read,
+                                         const ByteInput& read,
                                          const std::vector<unsigned char>& key,
                                          const std::vector<unsigned char>& iv, bool padding) {
   return run_cipher(cipher_name, size, read, key, iv, padding, 1, kEncrypt);
 }
 
 std::vector<unsigned char> CipherDecrypt(const std::string& cipher_name, std::size_t size,
-                                         const CipherInput& read,
+                                         const ByteInput& read,
                                          const std::vector<unsigned char>& key,
                                          const std::vector<unsigned char>& iv, bool padding) {
   return run_cipher(cipher_name, size, read, key, iv, padding, 0, kDecrypt);

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "crypto/byte_input.h"
 #include "crypto/openssl_owners.h"
 
 namespace vl_code {
@@ -16,7 +16,7 @@ constexpr int kEncryptFinal = 17013;
 constexpr int kDecryptSetup = 17015;
 constexpr int kDecryptUpdate = 17016;
 constexpr int kDecryptFinal = 17017;
-constexpr int kCipherInputTooLong = 17018;
+constexpr int kByteInputTooLong = 17018;
 constexpr int kKeyLengthRefused = 17019;
 constexpr int kWrongIvLength = 17020;
 }  // namespace vl_code
@@ -26,17 +26,13 @@ constexpr int kWrongIvLength = 17020;
 // some decrypt unchecked), raise 17010.
 CipherPtr cipher_algorithm_by_name(const std::string& name);
 
-// The input of a cipher handed over in pieces: the reader calls the sink for each, in order.
-using CipherSink = std::function<void(const unsigned char* bytes, std::size_t size)>;
-using CipherInput = std::function<void(const CipherSink& sink)>;
-
 // The same runs over `size` bytes that the input hands over in pieces (no more than size).
 std::vector<unsigned char> CipherEncrypt(const std::string& cipher_name, std::size_t size,
-                                         const CipherInput& read,
+                                         const ByteInput& read,
                                          const std::vector<unsigned char>& key,
                                          const std::vector<unsigned char>& iv, bool padding);
 std::vector<unsigned char> CipherDecrypt(const std::string& cipher_name, std::size_t size,
-                                         const CipherInput& read,
+                                         const ByteInput& read,
                                          const std::vector<unsigned char>& key,
                                          const std::vector<unsigned char>& iv, bool padding);
 

@@ -120,6 +120,19 @@ std::vector<unsigned char> SignatureGenerate_RSA(const std::vector<unsigned char
                                                  const std::string& private_key_pem,
                                                  const std::string& digest_name,
                                                  const std::string& passphrase) {
+  return SignatureGenerate_RSA(all_of(data), private_key_pem, digest_name, passphrase);
+}
+
+bool SignatureVerify_RSA(const std::vector<unsigned char>& data, const std::string& public_key_pem,
+                         const std::vector<unsigned char>& signature,
+                         const std::string& digest_name) {
+  return SignatureVerify_RSA(all_of(data), public_key_pem, signature, digest_name);
+}
+
+std::vector<unsigned char> SignatureGenerate_RSA(const ByteInput& data,
+                                                 const std::string& private_key_pem,
+                                                 const std::string& digest_name,
+                                                 const std::string& passphrase) {
   // A key that fails to read leaves entries in the thread's queue; none outlives the call.
   const ErrorQueueClearer clearer;
   EVP_PKEY* const key = private_key_of(private_key_pem, passphrase);
@@ -129,9 +142,12 @@ std::vector<unsigned char> SignatureGenerate_RSA(const std::vector<unsigned char
   // The _ex form fetches the digest and the signature in the plug-in's context; the plain
   // one asks the default context, which may lack the legacy digests (md4, ...).
   if (EVP_DigestSignInit_ex(context.get(), nullptr, EVP_MD_get0_name(digest.get()),
-                            crypto_library(), nullptr, key, nullptr) != 1 ||
-      EVP_DigestSignUpdate(context.get(), bytes_or_empty(data), data.size()) != 1)
+                            crypto_library(), nullptr, key, nullptr) != 1)
     throw VLPlugin_Exception(vl_code::kSignDigestFailed);
+  data([&](const unsigned char* bytes, std::size_t size) {
+    if (EVP_DigestSignUpdate(context.get(), bytes, size) != 1)
+      throw VLPlugin_Exception(vl_code::kSignDigestFailed);
+  });
   std::vector<unsigned char> signature(static_cast<std::size_t>(EVP_PKEY_get_size(key)));
   std::size_t length = signature.size();
   if (EVP_DigestSignFinal(context.get(), signature.data(), &length) != 1 || length == 0)
@@ -140,7 +156,7 @@ std::vector<unsigned char> SignatureGenerate_RSA(const std::vector<unsigned char
   return signature;
 }
 
-bool SignatureVerify_RSA(const std::vector<unsigned char>& data, const std::string& public_key_pem,
+bool SignatureVerify_RSA(const ByteInput& data, const std::string& public_key_pem,
                          const std::vector<unsigned char>& signature,
                          const std::string& digest_name) {
   const ErrorQueueClearer clearer;
@@ -151,7 +167,9 @@ bool SignatureVerify_RSA(const std::vector<unsigned char>& data, const std::stri
   if (EVP_DigestVerifyInit_ex(context.get(), nullptr, EVP_MD_get0_name(digest.get()),
                               crypto_library(), nullptr, key, nullptr) != 1)
     throw VLPlugin_Exception(vl_code::kVerifyInitFailed);
-  if (EVP_DigestVerifyUpdate(context.get(), bytes_or_empty(data), data.size()) != 1)
-    throw VLPlugin_Exception(vl_code::kVerifyUpdateFailed);
+  data([&](const unsigned char* bytes, std::size_t size) {
+    if (EVP_DigestVerifyUpdate(context.get(), bytes, size) != 1)
+      throw VLPlugin_Exception(vl_code::kVerifyUpdateFailed);
+  });
   return EVP_DigestVerifyFinal(context.get(), bytes_or_empty(signature), signature.size()) == 1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/byte_input.h"
 #include "crypto/openssl_owners.h"
 
 namespace vl_code {
@@ -26,6 +27,15 @@ int PassphraseCallback(char* buffer, int size, int rwflag, void* user_data);
 
 // The private key is an RSA key in PEM, PKCS#1 or PKCS#8, plain or protected by the
 // passphrase; anything else (a wrong passphrase, another kind of key) raises 17001.
+// The same over data handed over in pieces.
+std::vector<unsigned char> SignatureGenerate_RSA(const ByteInput& data,
+                                                 const std::string& private_key_pem,
+                                                 const std::string& digest_name,
+                                                 const std::string& passphrase);
+bool SignatureVerify_RSA(const ByteInput& data, const std::string& public_key_pem,
+                         const std::vector<unsigned char>& signature,
+                         const std::string& digest_name);
+
 std::vector<unsigned char> SignatureGenerate_RSA(const std::vector<unsigned char>& data,
                                                  const std::string& private_key_pem,
                                                  const std::string& digest_name,

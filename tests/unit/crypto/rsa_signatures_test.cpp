@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/zlib_stream.h"
 #include "crypto/base64.h"
 #include "crypto/cipher_functions.h"
 #include "openssl_tool.h"
@@ -93,6 +94,29 @@ TEST_F(RsaSignatures, MatchTheOpenSSLToolBothWays) {
     EXPECT_EQ(verify(data, key("spki.pem"), vltest::text(base64_text(reference.out)), digest).number, 1)
         << digest;
   }
+}
+
+// A container's stream is digested as the host reads it, a piece at a time: the signature is
+// the openssl tool's over the same file, and a "ZLIB" container signs its inflated bytes.
+TEST_F(RsaSignatures, ContainersAreSignedInPieces) {
+  std::string data(3 * (1u << 20) + 11, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + i / 977);
+  const std::string data_file = tool().write("big", data);
+  const auto reference = tool().run({"dgst", "-sha256", "-sign", tool().path("pkcs8.pem"), data_file});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const auto box = vltest::container({{"FNAM", "big"}, {"FILE", data}});
+  const auto ours = vltest::call(VL_SignatureGenerateRSA, 502, {box, vltest::text(key("pkcs8.pem"))});
+  ASSERT_EQ(ours.code, 0);
+  EXPECT_EQ(bytes_of(ours.text), reference.out);
+  EXPECT_EQ(verify("", key("spki.pem"), vltest::text(ours.text)).number, 0);
+  const auto checked = vltest::call(VL_SignatureVerifyRSA, 503,
+                                    {box, vltest::text(key("spki.pem")), vltest::text(ours.text)});
+  EXPECT_EQ(checked.number, 1);
+  const std::vector<char> gz = CompressContainerStream(std::vector<char>(data.begin(), data.end()));
+  const auto zlib = vltest::call(VL_SignatureGenerateRSA, 502,
+                                 {vltest::container({{"FNAM", "big"}, {"ZLIB", std::string(gz.begin(), gz.end())}}),
+                                  vltest::text(key("pkcs8.pem"))});
+  EXPECT_EQ(zlib.text, ours.text);
 }
 
 // The legacy digests come from the plug-in's context for signatures too, whatever the
