@@ -22,10 +22,26 @@ void SetResult(double number, fmx::Data& result) {
   result.SetAsNumber(*fixed, fmx::Data::kDTNumber);
 }
 
-bool SetResultIfValidUTF8(std::string_view utf8, fmx::Data& result) {
-  if (!IsValidUTF8(utf8.data(), utf8.size())) return false;
+namespace {
+
+fmx::TextUniquePtr host_text_of(std::string_view utf8) {
   fmx::TextUniquePtr text;
   text->AssignWithLength(utf8.data(), host_length(utf8.size()), fmx::Text::kEncoding_UTF8);
+  return text;
+}
+
+}  // namespace
+
+bool SetResultIfValidUTF8(std::string_view utf8, fmx::Data& result) {
+  if (!IsValidUTF8(utf8.data(), utf8.size())) return false;
+  SetResult(*host_text_of(utf8), result);
+  return true;
+}
+
+bool SetResultIfValidUTF8(std::unique_ptr<char[]>& bytes, std::size_t size, fmx::Data& result) {
+  if (!IsValidUTF8(bytes.get(), size)) return false;
+  const fmx::TextUniquePtr text = host_text_of({bytes.get(), size});
+  bytes.reset();
   SetResult(*text, result);
   return true;
 }

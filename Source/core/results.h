@@ -18,6 +18,10 @@ void SetResult(const char* utf8, fmx::Data& result);
 // Stores the bytes as text when they are well-formed UTF-8, checking them once; answers
 // false, leaving the result as it was, when they are not.
 bool SetResultIfValidUTF8(std::string_view utf8, fmx::Data& result);
+// The same for `size` bytes the caller hands over: released once the host's text is made,
+// before the host copies it into the result (one copy less at the peak). Bytes that are
+// not valid UTF-8 stay with the caller.
+bool SetResultIfValidUTF8(std::unique_ptr<char[]>& bytes, std::size_t size, fmx::Data& result);
 // UTF-16 units as they are, handed to the host in one assignment.
 void SetResult(const std::u16string& units, fmx::Data& result);
 // UTF-16 units built for the host in a buffer its builder fills (not zero-filled first).

@@ -54,7 +54,7 @@ VL_EXTERNAL_FUNCTION(VL_FileReadText) {
       if (NamesUTF8(g_text_encoding)) {
         FileBytes bytes;
         code = file_error_code([&] { bytes = ReadWholeFile(path); });
-        if (code == 0 && !SetResultIfValidUTF8(bytes.view(), result))
+        if (code == 0 && !SetResultIfValidUTF8(bytes.data, bytes.size, result))
           SetResult(DecodeFileText(bytes.data.get(), bytes.size), result);
         return code;
       }

@@ -1,6 +1,8 @@
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,18 @@ TEST_F(Readers, TextResults) {
          EXPECT_FALSE(SetResultIfValidUTF8("caf\xC3", r));
        },
        0, "before"},
+      // Bytes handed over are released once stored, and kept when refused.
+      {[](fmx::Data& r) {
+         auto refused = std::make_unique<char[]>(2);
+         refused[0] = '\xC3';
+         EXPECT_FALSE(SetResultIfValidUTF8(refused, 1, r));
+         EXPECT_NE(refused, nullptr);
+         auto bytes = std::make_unique<char[]>(3);
+         std::memcpy(bytes.get(), "\xC3\xA9!", 3);
+         EXPECT_TRUE(SetResultIfValidUTF8(bytes, 3, r));
+         EXPECT_EQ(bytes, nullptr);
+       },
+       0, "\xC3\xA9!"},
       {[](fmx::Data& r) { SetResult(VLStringList("a\r\rc", "\r"), r); }, 0, "a\r\rc"},
       {[](fmx::Data& r) { SetResult(VLStringList("", "\r"), r); }, 0, ""},
       {[](fmx::Data& r) { SetResultAsDoubleAsText(0.1 + 0.2, r); }, 0, "0.3"},
