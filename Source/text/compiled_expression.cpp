@@ -62,7 +62,7 @@ std::shared_ptr<const CompiledCode> compile(std::string_view pattern, uint32_t o
   uint32_t all_options = 0;
   pcre2_pattern_info(code, PCRE2_INFO_ALLOPTIONS, &all_options);
   auto compiled = std::make_shared<const CompiledCode>(
-      code, jit, in_pieces && !(all_options & PCRE2_ANCHORED));
+      code, jit, in_pieces && !(all_options & PCRE2_ANCHORED), jit && !(all_options & PCRE2_UTF));
   owned.release();
   return compiled;
 }
@@ -94,8 +94,12 @@ bool CompiledExpression::find(std::string_view subject, std::size_t offset, uint
                               MatchGroups& groups) const {
   if (budget_->spent_at_search()) raise_expression_error();
   const auto search = [&](std::size_t from) {
-    return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                       from, options, match_data_.get(), context_.get());
+    const auto text = reinterpret_cast<PCRE2_SPTR>(subject.data() ? subject.data() : "");
+    return code_->jit_direct
+               ? pcre2_jit_match(code_->code, text, subject.size(), from, options,
+                                 match_data_.get(), context_.get())
+               : pcre2_match(code_->code, text, subject.size(), from, options, match_data_.get(),
+                             context_.get());
   };
   int rc = 0;
   if (!code_->in_pieces || subject.size() - offset <= budget_->piece()) {
@@ -103,14 +107,14 @@ bool CompiledExpression::find(std::string_view subject, std::size_t offset, uint
   } else {
     // Start positions offset, offset + 1, ... in pieces, each up to its offset limit, the
     // budget looked at between them.
-    budget_->begin_pieces();
-    for (std::size_t from = offset;;) {
+    for (std::size_t from = offset, pieces = 0;; ++pieces) {
       const std::size_t piece = budget_->piece();
       const bool last = subject.size() - from <= piece;
       pcre2_set_offset_limit(context_.get(), last ? PCRE2_UNSET : from + piece);
       rc = search(from);
       if (rc != PCRE2_ERROR_NOMATCH || last) break;
-      if (budget_->spent_after_piece()) {
+      // Most searches end in their first piece: the clock is read only after one did not.
+      if (pieces == 0 ? budget_->spent_after_first_piece() : budget_->spent_after_piece()) {
         pcre2_set_offset_limit(context_.get(), PCRE2_UNSET);
         raise_expression_error();
       }

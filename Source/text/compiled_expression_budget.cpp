@@ -40,7 +40,11 @@ bool MatchBudget::spent_at_search() noexcept {
   return spent_now();
 }
 
-void MatchBudget::begin_pieces() noexcept { last_piece_end_ = coarse_now(); }
+bool MatchBudget::spent_after_first_piece() noexcept {
+  last_piece_end_ = coarse_now();
+  if (!spent_ && last_piece_end_ > deadline_) spent_ = true;
+  return spent_;
+}
 
 bool MatchBudget::spent_after_piece() noexcept {
   const int64_t now = coarse_now();

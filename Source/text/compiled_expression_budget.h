@@ -28,12 +28,12 @@ class MatchBudget {
 
   // Whether the time is spent, looked at every few searches.
   bool spent_at_search() noexcept;
-  // A search in pieces starts.
-  void begin_pieces() noexcept;
   // The start positions the next piece of a search covers.
   std::size_t piece() const noexcept { return piece_; }
-  // After a piece found nothing: whether the time is spent; the next piece is sized so a
-  // piece takes a few milliseconds.
+  // After a search's first piece found nothing: whether the time is spent.
+  bool spent_after_first_piece() noexcept;
+  // After a later piece found nothing: whether the time is spent; the next piece is sized
+  // so a piece takes a few milliseconds.
   bool spent_after_piece() noexcept;
 
   // The library's callout, given this budget as its data: 0 to go on, PCRE2_ERROR_CALLOUT

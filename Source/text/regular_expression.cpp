@@ -79,7 +79,9 @@ std::string RegularExpressionResult(std::span<char> text, const std::string& exp
   const RegularExpressionReplacement pieces(replacement);
   const Application call{compiled, is_global(options), pieces, substitute};
   std::string result;
-  if (substitute) result.reserve(text.size());
+  // Room for replacements an eighth longer than what they replace, untouched until written:
+  // growing past the text's size would copy the whole result once more.
+  if (substitute) result.reserve(text.size() + text.size() / 8);
   if (options.find('v') == std::string::npos) {
     apply_into(text.data(), text.size(), call, result);
     return result;

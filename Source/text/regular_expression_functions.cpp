@@ -10,13 +10,16 @@ VL_EXTERNAL_FUNCTION(VL_RegularExpression) {
   return run_external([&] {
     // Substitution exactly when the replacement was passed, even as empty text.
     const bool substitute = parameters.Size() == 4;
-    // The text is matched, and used as scratch, in the buffer the host wrote it into.
-    const UTF8Buffer text = ParameterAsUTF8Buffer(parameters, 0);
-    SetResult(RegularExpressionResult(std::span<char>(text.bytes.get(), text.size),
-                                      ParameterAsUTF8String(parameters, 1),
-                                      ParameterAsUTF8String(parameters, 2),
-                                      ParameterAsUTF8String(parameters, 3), substitute),
-              result);
+    // The text is matched, and used as scratch, in the buffer the host wrote it into; the
+    // buffer goes before the result is handed over.
+    const auto answer = [&] {
+      const UTF8Buffer text = ParameterAsUTF8Buffer(parameters, 0);
+      return RegularExpressionResult(std::span<char>(text.bytes.get(), text.size),
+                                     ParameterAsUTF8String(parameters, 1),
+                                     ParameterAsUTF8String(parameters, 2),
+                                     ParameterAsUTF8String(parameters, 3), substitute);
+    };
+    SetResult(answer(), result);
   });
 }
 
