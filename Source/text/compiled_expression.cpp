@@ -58,11 +58,14 @@ std::shared_ptr<const CompiledCode> compile(std::string_view pattern, uint32_t o
     raise_expression_error();
   }
   std::unique_ptr<pcre2_code, FreeCode> owned(code);
-  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  // A pattern opening with (*NO_JIT) "compiles" without machine code.
+  std::size_t jit_size = 0;
+  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0 &&
+                   pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jit_size) == 0 && jit_size > 0;
   uint32_t all_options = 0;
   pcre2_pattern_info(code, PCRE2_INFO_ALLOPTIONS, &all_options);
   auto compiled = std::make_shared<const CompiledCode>(
-      code, jit, in_pieces && !(all_options & PCRE2_ANCHORED), jit && !(all_options & PCRE2_UTF));
+      code, jit, in_pieces && !(all_options & PCRE2_ANCHORED));
   owned.release();
   return compiled;
 }
@@ -94,12 +97,8 @@ bool CompiledExpression::find(std::string_view subject, std::size_t offset, uint
                               MatchGroups& groups) const {
   if (budget_->spent_at_search()) raise_expression_error();
   const auto search = [&](std::size_t from) {
-    const auto text = reinterpret_cast<PCRE2_SPTR>(subject.data() ? subject.data() : "");
-    return code_->jit_direct
-               ? pcre2_jit_match(code_->code, text, subject.size(), from, options,
-                                 match_data_.get(), context_.get())
-               : pcre2_match(code_->code, text, subject.size(), from, options, match_data_.get(),
-                             context_.get());
+    return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                       from, options, match_data_.get(), context_.get());
   };
   int rc = 0;
   if (!code_->in_pieces || subject.size() - offset <= budget_->piece()) {

@@ -14,12 +14,8 @@
 struct CompiledCode {
   CompiledCode(const CompiledCode&) = delete;
   CompiledCode& operator=(const CompiledCode&) = delete;
-  CompiledCode(pcre2_code* compiled, bool jit_compiled, bool searched_in_pieces,
-               bool jit_called_directly)
-      : code(compiled),
-        jit(jit_compiled),
-        in_pieces(searched_in_pieces),
-        jit_direct(jit_called_directly) {}
+  CompiledCode(pcre2_code* compiled, bool jit_compiled, bool searched_in_pieces)
+      : code(compiled), jit(jit_compiled), in_pieces(searched_in_pieces) {}
   ~CompiledCode() { pcre2_code_free(code); }
 
   pcre2_code* const code;
@@ -27,9 +23,6 @@ struct CompiledCode {
   // Searched in pieces of start positions (compiled to take an offset limit); otherwise the
   // pattern carries the start-position callout, or is anchored (one start position).
   const bool in_pieces;
-  // Matched by pcre2_jit_match, without pcre2_match's checks: compiled by the JIT and not in
-  // UTF mode (whose subjects pcre2_match checks for valid UTF-8 first).
-  const bool jit_direct;
 };
 
 // The code of pattern with options among the thread's last few patterns, or null.

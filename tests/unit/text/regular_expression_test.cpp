@@ -61,6 +61,8 @@ TEST(RegularExpression, ExtractsAndSubstitutes) {
       // Settings that open a pattern still open it.
       {"a\r\nb", "(*CRLF)(*LIMIT_MATCH=1000)^b", "m", "", false, "b"},
       {"\xC3\xA9", "(*UTF8)^.$", "", "", false, "\xC3\xA9"},
+      {"ab", "(*NOTEMPTY_ATSTART)b*", "", "", false, "b"},
+      {"ab", "(*NO_JIT)(*NOTEMPTY)b*", "", "", false, "b"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RegularExpressionResult(c.text, c.expression, c.options, c.replacement, c.substitute),
