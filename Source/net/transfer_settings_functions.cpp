@@ -10,6 +10,7 @@
 #include "core/thread_state.h"
 #include "net/curl_option.h"
 #include "net/curl_trace.h"
+#include "net/header_names.h"
 #include "net/response_headers.h"
 #include "net/transfer_state.h"
 
@@ -18,9 +19,16 @@ namespace {
 constexpr int16_t kSmtpHeaders = 403;
 constexpr fmx::errcode kLineBreak = 43;
 
-// A CR or LF would end the header line and start another one of the caller's making.
+// A CR or LF would end the header line and start another one of the caller's making; a
+// name that is no token would write a malformed line, or a second header ("X: Y").
 bool holds_line_break(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
+}
+
+bool refused_header(const fmx::DataVect& parameters) {
+  if (parameters.Size() == 0) return false;  // empties the headers
+  return !IsHeaderFieldName(ParameterAsUTF8String(parameters, 0)) ||
+         holds_line_break(ParameterAsUTF8String(parameters, 1));
 }
 
 }  // namespace
@@ -41,9 +49,7 @@ VL_EXTERNAL_FUNCTION(VL_HTTP_ResponseHeaders) {
 
 VL_EXTERNAL_FUNCTION(VL_Net_Set_Header) {
   return run_external([&]() -> fmx::errcode {
-    if (function_id != kSmtpHeaders &&
-        (holds_line_break(ParameterAsUTF8String(parameters, 0)) ||
-         holds_line_break(ParameterAsUTF8String(parameters, 1)))) {
+    if (function_id != kSmtpHeaders && refused_header(parameters)) {
       SetResult(static_cast<double>(kLineBreak), result);
       return kLineBreak;
     }

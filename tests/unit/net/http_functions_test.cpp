@@ -122,6 +122,15 @@ TEST_F(HttpFunctions, AHeaderNameOrValueWithALineBreakIsRefusedAndNeverSent) {
       {"X-B\r\nX-Injected", "name"},
       {"X-Kept\n", "k2"},
       {"X-Kept", "k\r\nX-Injected: replaced"},  // a refused value leaves the old one
+      // Names that are no token: a second header, a malformed line, no name.
+      {"X-Injected: 1\r\nX-C", "c"},
+      {"X-Injected: yes", "c"},
+      {"X-Injected:", "c"},
+      {"X-A B", "c"},
+      {"X-A\tB", "c"},
+      {"X-A\x01", "c"},
+      {"", "X-Injected"},
+      {"X-\xc3\xa4", "c"},
   };
   for (const auto& [name, value] : refused) {
     const auto set = call(VL_Net_Set_Header, 183, {text(name), text(value)});
@@ -134,6 +143,9 @@ TEST_F(HttpFunctions, AHeaderNameOrValueWithALineBreakIsRefusedAndNeverSent) {
   EXPECT_FALSE(contains(sent, "X-Injected")) << sent;
   EXPECT_FALSE(contains(sent, "Proxy-Authorization")) << sent;
   EXPECT_FALSE(contains(sent, "X-A")) << sent;
+  EXPECT_FALSE(contains(sent, "X-C")) << sent;
+  // A name that is no token cannot be there to remove either.
+  EXPECT_EQ(call(VL_Net_Set_Header, 183, {"X A"}).last_error, 43);
 }
 
 TEST_F(HttpFunctions, PostBodiesRawFileAndForm) {
