@@ -26,6 +26,8 @@ T read_or(const fmx::DataVect& parameters, uint32_t i, T default_value, Read&& r
   }
 }
 
+}  // namespace
+
 // A host failure reads as no zero, as the text reader reads it as empty text; running out
 // of memory is the call's failure.
 bool holds_zero_unit(const fmx::Text& text) {
@@ -43,8 +45,6 @@ bool holds_zero_unit(const fmx::Text& text) {
   }
   return std::find(units.begin(), units.end(), fmx::unichar16{0}) != units.end();
 }
-
-}  // namespace
 
 bool ParameterAsBoolean(const fmx::DataVect& parameters, uint32_t i, bool default_value) {
   return read_or(parameters, i, default_value, [&] { return parameters.AtAsBoolean(i); });

@@ -252,6 +252,42 @@ constexpr OptionRow kOptionTable[] = {
 
 static_assert(std::size(kOptionTable) == 226);
 
+// The text options whose value libcurl writes as it is into a request line, a header line
+// or a protocol command, where a CR or LF would end that line and start one of the
+// caller's making, and a zero would cut it: the HTTP headers and request line, the RTSP
+// ones, the FTP commands (ACCT, the alternative to USER, the PORT address), the SMTP
+// MAIL FROM and its AUTH=, and the login (FTP USER and PASS, POP3 PASS, the user in a
+// Digest header, a proxy's Digest header included). Paths, key and certificate settings,
+// proxy URLs, Kerberos and SASL service names and TLS-SRP logins never reach a line; a
+// proxy password travels encoded or hashed; libcurl drops a cookie line holding control
+// bytes itself.
+constexpr int kWireTextOptions[] = {
+    10005,  // USERPWD
+    10006,  // PROXYUSERPWD
+    10007,  // RANGE
+    10016,  // REFERER
+    10017,  // FTPPORT
+    10018,  // USERAGENT
+    10022,  // COOKIE
+    10036,  // CUSTOMREQUEST
+    10102,  // ACCEPT_ENCODING
+    10134,  // FTP_ACCOUNT
+    10147,  // FTP_ALTERNATIVE_TO_USER
+    10173,  // USERNAME
+    10174,  // PASSWORD
+    10175,  // PROXYUSERNAME
+    10186,  // MAIL_FROM
+    10190,  // RTSP_SESSION_ID
+    10191,  // RTSP_STREAM_URI
+    10192,  // RTSP_TRANSPORT
+    10217,  // MAIL_AUTH
+};
+
+bool written_into_a_line(int code) {
+  return std::find(std::begin(kWireTextOptions), std::end(kWireTextOptions), code) !=
+         std::end(kWireTextOptions);
+}
+
 struct NamedConstant {
   std::string_view name;
   long value;
@@ -294,6 +330,11 @@ void VLCurlOption::set(const fmx::Data& value) {
   switch (kind_) {
     case kind_string:
       string_value_ = DataAsUTF8String(value);
+      // The text is read up to a zero: what follows it would be dropped unseen.
+      if (written_into_a_line(curl_option_code_of(name_)) &&
+          (string_value_.find_first_of("\r\n") != std::string::npos ||
+           holds_zero_unit(value.GetAsText())))
+        throw VLCurlOption_Exception(vl_code::kLineBreakInOption);
       break;
     case kind_long:
     case kind_plugin_option:

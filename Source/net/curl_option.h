@@ -24,6 +24,7 @@ namespace vl_code {
 constexpr fmx::errcode kUnknownOption = 11;       // a name the option table does not hold
 constexpr fmx::errcode kOptionNotSettable = 13000;
 constexpr fmx::errcode kNoSuchOption = 401;       // erasing an option that is not set
+constexpr fmx::errcode kLineBreakInOption = 43;   // CR, LF or zero in a text sent as a line
 }  // namespace vl_code
 
 class VLCurlOption_Exception : public std::runtime_error {
@@ -44,7 +45,9 @@ int curl_option_code_of(const std::string& name);
 
 class VLCurlOption {
  public:
-  // std::out_of_range for an unknown name, VLCurlOption_Exception for one that cannot be set.
+  // std::out_of_range for an unknown name, VLCurlOption_Exception for one that cannot be set
+  // or (kLineBreakInOption) a text that libcurl would write into a line holding CR, LF or a
+  // zero.
   VLCurlOption(std::string name, const fmx::Data& value);
 
   const std::string& name() const noexcept { return name_; }

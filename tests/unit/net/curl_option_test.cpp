@@ -117,3 +117,32 @@ TEST_F(CurlOptions, ForceStartTlsIsSeenOnlyUnderItsExactSpelling) {
   call(VL_CurlSetOption, 187, {"VL_CURLOPT_FORCE_STARTTLS", number(1)});
   EXPECT_TRUE(curl_force_tls(g_curl_options));
 }
+
+TEST_F(CurlOptions, TextsWrittenIntoALineRefuseLineBreaksAndZeros) {
+  const char* const on_the_wire[] = {
+      "CURLOPT_USERAGENT",     "CURLOPT_REFERER",         "CURLOPT_COOKIE",
+      "CURLOPT_RANGE",         "CURLOPT_ACCEPT_ENCODING", "CURLOPT_CUSTOMREQUEST",
+      "CURLOPT_MAIL_AUTH",     "CURLOPT_MAIL_FROM",       "CURLOPT_FTPPORT",
+      "CURLOPT_FTP_ACCOUNT",   "CURLOPT_FTP_ALTERNATIVE_TO_USER",
+      "CURLOPT_USERNAME",      "CURLOPT_PASSWORD",        "CURLOPT_USERPWD",
+      "CURLOPT_PROXYUSERNAME", "CURLOPT_PROXYUSERPWD",    "CURLOPT_RTSP_SESSION_ID",
+      "CURLOPT_RTSP_STREAM_URI", "CURLOPT_RTSP_TRANSPORT", "curlopt_useragent",
+  };
+  const std::string breaks[] = {"a\r\nRCPT TO:<x@example.org>", "a\nb", "a\rb",
+                                std::string("a\0b", 3), "\n"};
+  for (const char* name : on_the_wire) {
+    ASSERT_EQ(call(VL_CurlSetOption, 187, {name, "kept"}).code, 0) << name;
+    for (const std::string& value : breaks) {
+      const auto refused = call(VL_CurlSetOption, 187, {name, vltest::text(value)});
+      EXPECT_EQ(refused.code, -1) << name;
+      EXPECT_EQ(refused.last_error, 43) << name;
+    }
+    EXPECT_EQ(g_curl_options.at(name)->as_string(), "kept") << name;
+  }
+  // Bodies, paths and secrets that never go into a line keep every byte.
+  for (const char* name : {"CURLOPT_COPYPOSTFIELDS", "CURLOPT_CAINFO", "CURLOPT_PROXYPASSWORD",
+                           "CURLOPT_KEYPASSWD", "CURLOPT_COOKIEJAR"}) {
+    EXPECT_EQ(call(VL_CurlSetOption, 187, {name, "a\r\nb"}).code, 0) << name;
+    EXPECT_EQ(g_curl_options.at(name)->as_string(), "a\r\nb") << name;
+  }
+}

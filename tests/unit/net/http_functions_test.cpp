@@ -223,6 +223,24 @@ TEST_F(HttpFunctions, PatchPutAndDelete) {
   EXPECT_TRUE(contains(deleted.text, "DELETE /echo/item\n"));
 }
 
+TEST_F(HttpFunctions, OptionsWithALineBreakNeverReachTheRequest) {
+  const size_t before = origin_log(*origin).size();
+  const auto smuggling = call(
+      VL_CurlSetOption, 187,
+      {"CURLOPT_USERAGENT", "ua\r\n\r\nDELETE /smuggled HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
+  EXPECT_EQ(smuggling.last_error, 43);
+  for (const char* name : {"CURLOPT_REFERER", "CURLOPT_COOKIE", "CURLOPT_RANGE",
+                           "CURLOPT_ACCEPT_ENCODING", "CURLOPT_CUSTOMREQUEST"})
+    EXPECT_EQ(call(VL_CurlSetOption, 187, {name, "v\r\nX-Injected: yes"}).last_error, 43) << name;
+  const auto got = call(VL_HTTP_GET, 152, {text(url("/echo"))});
+  EXPECT_EQ(got.code, 0);
+  EXPECT_TRUE(contains(got.text, "GET /echo\n")) << got.text;
+  EXPECT_FALSE(contains(got.text, "X-Injected")) << got.text;
+  const auto requests = origin_log(*origin);
+  ASSERT_EQ(requests.size(), before + 1);
+  EXPECT_FALSE(contains(requests.back(), "smuggled"));
+}
+
 TEST_F(HttpFunctions, UserOptionsComeLastButNeverMoveTheBody) {
   call(VL_CurlSetOption, 187, {"CURLOPT_USERAGENT", "mine/2"});
   call(VL_CurlSetOption, 187, {"CURLOPT_POSTFIELDSIZE", number(100000)});
