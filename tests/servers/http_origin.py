@@ -2,7 +2,8 @@
 """HTTP (or, with --cert and --key, HTTPS) origin for the transfer tests.
 
 Listens on 127.0.0.1 on a free port and prints "PORT <n>" when ready. Records every request
-(method, path, headers, body); GET /__log answers the record, one request per block.
+(method, path, headers, body); GET /__log answers the record, one request per block, a zero
+byte written as "\\0".
 Paths:
   /echo...          200, the request itself as the body; request header X-Echo-Back: v is
                     answered as response header X-Echo: v
@@ -73,7 +74,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/__log":
             with log_lock:
                 record = b"\n----\n".join(log)
-            return self.reply(200, record)
+            # A zero byte of a body would end the text the test reads the log as.
+            return self.reply(200, record.replace(b"\0", b"\\0"))
         with log_lock:
             log.append(self.request_text(body))
         if path.startswith("/echo"):
