@@ -331,13 +331,15 @@ std::vector<char> VLCurl::run_operation(Steps steps) {
 
 std::vector<char> VLCurl::download() {
   return run_operation([&] {
-    if (path_.empty()) {
-      write_to_memory();
-      easy_setopt(CURLOPT_URL, url_.c_str());
-      perform();
-      return;
-    }
-    ReplacingFile target(path_);
+    write_to_memory();
+    easy_setopt(CURLOPT_URL, url_.c_str());
+    perform();
+  });
+}
+
+std::vector<char> VLCurl::download_to_file() {
+  return run_operation([&] {
+    ReplacingFile target(path_);  // an empty path names no file
     if (!target.file()) throw VLCurl_Exception(vl_code::kBodyFileNotWritable);
     easy_setopt(CURLOPT_WRITEFUNCTION, WriteFileCallback);
     easy_setopt(CURLOPT_WRITEDATA, static_cast<void*>(target.file()));

@@ -98,7 +98,8 @@ class VLCurl {
   // transfer failure in the result code and hands over the response body.
   void set_upload_data(std::vector<char> data) { upload_data_ = std::move(data); }
 
-  std::vector<char> download();
+  std::vector<char> download();          // into memory
+  std::vector<char> download_to_file();  // into the path, nothing sent when it cannot be written
   std::vector<char> http_put();
   std::vector<char> http_delete();
   std::vector<char> ftp_upload();

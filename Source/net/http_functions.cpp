@@ -55,7 +55,8 @@ VL_EXTERNAL_FUNCTION(VL_HTTP_GET_File) {
     const boost::filesystem::path path = ParameterAsPath(parameters, 1);
     VLCurl curl(url, vl_http_get, path, text_parameter(parameters, 2),
                 text_parameter(parameters, 3), {}, {});
-    return result_before_publishing(curl, &VLCurl::download, [](const std::vector<char>&) {});
+    return result_before_publishing(curl, &VLCurl::download_to_file,
+                                    [](const std::vector<char>&) {});
   });
 }
 

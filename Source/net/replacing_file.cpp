@@ -60,7 +60,12 @@ ReplacingFile::ReplacingFile(const boost::filesystem::path& target)
   if (target_.empty()) return;
   struct stat replaced {};
   const bool exists = stat(target_.c_str(), &replaced) == 0;
-  if (exists && S_ISDIR(replaced.st_mode)) return;
+  if (exists && !S_ISREG(replaced.st_mode)) {
+    if (S_ISFIFO(replaced.st_mode) || S_ISCHR(replaced.st_mode)) open_in_place();
+    return;
+  }
+  // What the caller may not write is not replaced behind its back (root may, as open lets it).
+  if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return;
   boost::filesystem::path folder = target_.parent_path();
   if (folder.empty()) folder = ".";
   std::string name = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
@@ -79,6 +84,20 @@ ReplacingFile::ReplacingFile(const boost::filesystem::path& target)
   }
 }
 
+// Never creates nor truncates: should the node have been swapped for something else since
+// it was looked at, that is refused rather than written.
+void ReplacingFile::open_in_place() {
+  const int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))) {
+    close(fd);
+    return;
+  }
+  file_ = fdopen(fd, "wb");
+  if (!file_) close(fd);
+}
+
 ReplacingFile::~ReplacingFile() {
   if (file_) std::fclose(file_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
@@ -88,6 +107,7 @@ bool ReplacingFile::commit() noexcept {
   if (!file_) return false;
   const bool written = std::fclose(file_) == 0;
   file_ = nullptr;
+  if (temporary_.empty()) return written;  // written in place
   if (!written || std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
   temporary_.clear();
   return true;

@@ -1,10 +1,21 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include "net_test_support.h"
+#include "process/run_program.h"
+#include "unit/files/run_as_user.h"
 
 using vltest::call;
 using vltest::container;
@@ -32,6 +43,43 @@ class HttpFunctions : public testing::Test {
 };
 
 HttpOrigin* HttpFunctions::origin = nullptr;
+
+// curl's exit status for the same download.
+int curl_download(const std::string& url, const std::filesystem::path& target) {
+  return vltest_process::run({"curl", "-s", "-o", target.string(), url}).status;
+}
+
+// Reads a named pipe until its writer closes it, or for 10 seconds when no writer comes (the
+// pipe was replaced); opened without waiting, so the writer's own open does not wait.
+class PipeReader {
+ public:
+  explicit PipeReader(const std::filesystem::path& fifo)
+      : fd_(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)), thread_([this] { read_all(); }) {}
+  ~PipeReader() { finish(); }
+  const std::string& finish() {
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    return bytes_;
+  }
+
+ private:
+  void read_all() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n > 0) bytes_.append(buffer, static_cast<size_t>(n));
+      else if (ready.revents & POLLHUP) return;  // the writer has been and gone
+    }
+  }
+
+  int fd_;
+  std::string bytes_;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -315,9 +363,6 @@ TEST_F(HttpFunctions, GetFileReplacesTheTargetOnlyWhenTheTransferSucceeded) {
   const auto unwritable = call(VL_HTTP_GET_File, 156,
                                {text(url("/echo")), text((folder.path() / "no/such/x").string())});
   EXPECT_EQ(unwritable.last_error, 23);
-  const auto no_path = call(VL_HTTP_GET_File, 156, {text(url("/echo")), ""});
-  EXPECT_EQ(no_path.code, 0);
-  EXPECT_EQ(no_path.native_type, 0);
 }
 
 TEST_F(HttpFunctions, GetFileKeepsTheLinksModeAndOwnerOfWhatItReplaces) {
@@ -391,6 +436,88 @@ TEST_F(HttpFunctions, GetFileIntoAFolderOrAnUnwritableFolderSendsNothing) {
   EXPECT_TRUE(fs::is_directory(root / "dir"));
   EXPECT_TRUE(fs::is_empty(root / "dir"));
   if (geteuid() != 0) chmod((root / "read-only").c_str(), 0755);
+}
+
+TEST_F(HttpFunctions, GetFileWritesIntoAPipeOrACharacterDeviceInPlaceAsCurlDoes) {
+  namespace fs = std::filesystem;
+  const std::string source = url("/bytes/70000");
+  const auto plugin = [&](const fs::path& target) {
+    return call(VL_HTTP_GET_File, 156, {text(source), text(target.string())}).last_error;
+  };
+  const auto curl = [&](const fs::path& target) { return curl_download(source, target); };
+  std::string pattern(70000, '\0');
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i % 256);
+  for (const auto& [writer, download] :
+       {std::pair<std::string, std::function<int(const fs::path&)>>{"plug-in", plugin},
+        {"curl", curl}}) {
+    const fs::path fifo = folder.path() / ("pipe-" + writer);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    PipeReader reader(fifo);
+    EXPECT_EQ(download(fifo), 0) << writer;
+    EXPECT_EQ(reader.finish(), pattern) << writer;
+    EXPECT_TRUE(fs::is_fifo(fifo)) << writer;
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  for (const auto& [writer, download] :
+       {std::pair<std::string, std::function<int(const fs::path&)>>{"plug-in", plugin},
+        {"curl", curl}}) {
+    const fs::path device = folder.path() / ("null-" + writer);
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_EQ(download(device), 0) << writer;
+    EXPECT_TRUE(fs::is_character_file(device)) << writer;
+  }
+}
+
+TEST_F(HttpFunctions, GetFileRefusesSocketsBlockDevicesReadOnlyFilesAndNoPathBeforeSending) {
+  namespace fs = std::filesystem;
+  const std::string source = url("/bytes/10");
+  const auto plugin = [&](const fs::path& target) {
+    return call(VL_HTTP_GET_File, 156, {text(source), text(target.string())}).last_error;
+  };
+  const fs::path socket_path = folder.path() / "socket";
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const bool root = geteuid() == 0;
+  const fs::path block_device = folder.path() / "block";
+  if (root) ASSERT_EQ(mknod(block_device.c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
+  const fs::path read_only = folder.path() / "read-only.txt";
+  write_file(read_only, "keep");
+  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);  // a folder anyone may write
+
+  const size_t before = origin_log(*origin).size();
+  EXPECT_EQ(plugin(socket_path), 23);
+  EXPECT_EQ(plugin(""), 23);
+  if (root) EXPECT_EQ(plugin(block_device), 23);
+  // Not root: the file may not be written. As root, once more as a user without root.
+  const int plugin_read_only =
+      root ? run_as_nobody([&] { return plugin(read_only); }) : plugin(read_only);
+  EXPECT_EQ(plugin_read_only, 23);
+  EXPECT_EQ(origin_log(*origin).size(), before);  // nothing was asked for
+  EXPECT_TRUE(fs::is_socket(socket_path));
+  if (root) EXPECT_TRUE(fs::is_block_file(block_device));
+  EXPECT_EQ(read_file(read_only), "keep");
+  close(listening);
+
+  // curl answers the same (it is never pointed at the block device: it would write into it).
+  EXPECT_EQ(curl_download(source, socket_path), 23);
+  const int curl_read_only =
+      root ? run_as_nobody([&] {
+        execl("/usr/bin/curl", "curl", "-s", "-o", read_only.c_str(), source.c_str(), nullptr);
+        return 127;
+      })
+           : curl_download(source, read_only);
+  EXPECT_EQ(curl_read_only, 23);
+  EXPECT_EQ(read_file(read_only), "keep");
+
+  // Root may write the file, with curl as with the plug-in.
+  if (!root) return;
+  EXPECT_EQ(plugin(read_only), 0);
+  EXPECT_EQ(fs::file_size(read_only), 10u);
+  EXPECT_EQ(curl_download(source, read_only), 0);
 }
 
 TEST_F(HttpFunctions, TheTraceMasksCookieValuesAndUrlCredentialsInLibcurlsLines) {
