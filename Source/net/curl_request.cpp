@@ -25,6 +25,7 @@ namespace {
 
 constexpr const char* kUserAgent = "libcurl-agent-vel-mora-plugin/4.1.4";
 constexpr int kCopyPostFields = 10165;     // CURLOPT_COPYPOSTFIELDS
+constexpr long kMaxRedirects = 30;         // libcurl's own default from 8.3 on
 constexpr auto kPutOption = static_cast<CURLoption>(54);  // CURLOPT_PUT, an older UPLOAD
 
 // libcurl's global set-up and clean-up are not safe on two threads at once.
@@ -193,8 +194,9 @@ void VLCurl::add_form_parts() {
     if (code != CURL_FORMADD_OK) throw VLCurl_Exception(code);
   };
   for (const std::string& piece : split(parameters_, '&')) {
-    const std::vector<std::string> parts = split(piece, '=');
-    add(parts[0], parts.size() > 1 ? parts[1] : std::string());
+    // Only the first '=' ends the name: a value keeps its own (Base64 padding, say).
+    const size_t equals = piece.find('=');
+    add(piece.substr(0, equals), equals == std::string::npos ? std::string() : piece.substr(equals + 1));
   }
   easy_setopt(CURLOPT_HTTPPOST, form_post_.get());
 #pragma GCC diagnostic pop
@@ -233,6 +235,8 @@ void VLCurl::configure_progress_dialog() {
 }
 
 void VLCurl::set_options(const curl_options& options) {
+  // libcurl before 8.3 follows a redirect loop without end; the user's own limit comes below.
+  easy_setopt(CURLOPT_MAXREDIRS, kMaxRedirects);
   const VLCurlOption* copied_body = nullptr;
   for (const auto& [name, option] : options) {
     switch (option->type()) {

@@ -9,6 +9,7 @@ Paths:
                     answered as response header X-Echo: v
   /status/<n>       answers status n
   /redirect         302 to /echo
+  /loop             302 to itself
   /cookies          two Set-Cookie lines
   /basic            Basic authentication (user "bob", password "s3cret")
   /digest           Digest authentication (same user and password)
@@ -88,6 +89,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(int(m.group(1)), b"status " + m.group(1).encode())
         if path == "/redirect":
             return self.reply(302, b"moved", [("Location", "/echo/redirected")])
+        if path == "/loop":
+            return self.reply(302, b"moved", [("Location", "/loop")])
         if path == "/cookies":
             return self.reply(200, b"cookies", [("Set-Cookie", "a=1; Path=/"), ("Set-Cookie", "b=2")])
         if path == "/basic":

@@ -224,10 +224,13 @@ TEST_F(HttpFunctions, PostBodiesRawFileAndForm) {
   write_file(folder.path() / "x.txt", "file part");
   const auto form = call(VL_HTTP_POST_PUT_PATCH, 180,
                          {text(url("/echo")),
-                          text("a=b=c&e&f=@" + (folder.path() / "x.txt").string())});
+                          text("a=b=c&sig=abc==&g==@x&e&f=@" + (folder.path() / "x.txt").string())});
   EXPECT_EQ(form.code, 0);
   EXPECT_TRUE(contains(form.text, "Content-Type: multipart/form-data; boundary="));
-  EXPECT_TRUE(contains(form.text, "name=\"a\"\r\n\r\nb\r\n")) << form.text;
+  // Each piece is cut at its first '=' only.
+  EXPECT_TRUE(contains(form.text, "name=\"a\"\r\n\r\nb=c\r\n")) << form.text;
+  EXPECT_TRUE(contains(form.text, "name=\"sig\"\r\n\r\nabc==\r\n")) << form.text;
+  EXPECT_TRUE(contains(form.text, "name=\"g\"\r\n\r\n=@x\r\n")) << form.text;
   EXPECT_TRUE(contains(form.text, "name=\"e\"\r\n\r\n\r\n"));
   EXPECT_TRUE(contains(form.text, "name=\"f\"; filename=\"x.txt\""));
   EXPECT_TRUE(contains(form.text, "file part"));
@@ -327,6 +330,18 @@ TEST_F(HttpFunctions, UserOptionsComeLastButNeverMoveTheBody) {
   call(VL_CurlSetOption, 187);
   call(VL_CurlSetOption, 187, {"CURLOPT_FOLLOWLOCATION", number(1)});
   EXPECT_TRUE(contains(call(VL_HTTP_GET, 152, {text(url("/redirect"))}).text, "GET /echo/redirected"));
+}
+
+TEST_F(HttpFunctions, ARedirectLoopEndsAfterThirtyRedirectsOrTheUsersLimit) {
+  call(VL_CurlSetOption, 187, {"CURLOPT_FOLLOWLOCATION", number(1)});
+  for (const auto& [limit, redirects] : {std::pair<int, size_t>{-1, 30}, {2, 2}, {0, 0}}) {
+    if (limit >= 0) call(VL_CurlSetOption, 187, {"CURLOPT_MAXREDIRS", number(limit)});
+    const size_t before = origin_log(*origin).size();
+    const auto looped = call(VL_HTTP_GET, 152, {text(url("/loop"))});
+    EXPECT_EQ(looped.code, -1) << limit;
+    EXPECT_EQ(looped.last_error, CURLE_TOO_MANY_REDIRECTS) << limit;
+    EXPECT_EQ(origin_log(*origin).size(), before + 1 + redirects) << limit;
+  }
 }
 
 TEST_F(HttpFunctions, BasicAndDigestAuthenticationWithTheUsersPasswordMasked) {
