@@ -86,8 +86,6 @@ class SpareContexts {
     spare_.push_back(std::move(lease));
   }
 
-  void clear() noexcept { spare_.clear(); }
-
  private:
   static constexpr int kMaxUses = 4096;
   static constexpr std::size_t kMaxSpare = 2;
@@ -127,10 +125,6 @@ XMLDocument ParseXMLText(const std::string& text, const char* url, int options) 
 int WithoutDictionaryWhenSmall(std::size_t text_size, int options) {
   constexpr std::size_t kLargeText = 256 * 1024;
   return text_size < kLargeText ? options | XML_PARSE_NODICT : options;
-}
-
-void ReleaseSpareParserContexts() noexcept {
-  if (SpareContexts* spares = ThreadSpare<SpareContexts>::get()) spares->clear();
 }
 
 XMLDocument ParseXMLFile(const char* uri, int options, xmlDictPtr dict) {

@@ -41,8 +41,5 @@ XMLDocument ParseXMLText(const std::string& text, const char* url,
 // kept in their nodes).
 int WithoutDictionaryWhenSmall(std::size_t text_size, int options);
 
-// The parser contexts this thread keeps between parses of texts are freed (at the library's
-// clean-up; other threads free theirs when they end).
-void ReleaseSpareParserContexts() noexcept;
 // A local file named by a URI or path; `dict`, when given, is shared with the document.
 XMLDocument ParseXMLFile(const char* uri, int options, xmlDictPtr dict = nullptr);

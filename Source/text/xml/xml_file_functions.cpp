@@ -2,12 +2,12 @@
 
 #include <cctype>
 
-#include "core/external_call.h"
 #include "core/parameters.h"
 #include "core/record_error.h"
 #include "core/results.h"
 #include "files/file_errors.h"
 #include "text/xml/utf16_strip.h"
+#include "text/xml/xml_call.h"
 #include "text/xml/xml_file_tools.h"
 #include "text/xml/xml_reader.h"
 
@@ -22,7 +22,7 @@ bool looks_like_xml(const std::string& text) {
 }  // namespace
 
 VL_EXTERNAL_FUNCTION(VL_XMLParse) {
-  return run_external([&] {
+  return run_xml_external([&] {
     with_reader_codes([&] {
       const std::string text = ParameterAsUTF8String(parameters, 0);
       if (looks_like_xml(text)) {
@@ -35,7 +35,7 @@ VL_EXTERNAL_FUNCTION(VL_XMLParse) {
 }
 
 VL_EXTERNAL_FUNCTION(VL_XMLStripNodes) {
-  return run_external([&]() -> fmx::errcode {
+  return run_xml_external([&]() -> fmx::errcode {
     const int32_t code =
         StripXMLNodes(ParameterAsPath(parameters, 0), ParameterAsPath(parameters, 1),
                       SplitElementNames(ParameterAsUTF8String(parameters, 2)));
@@ -45,7 +45,7 @@ VL_EXTERNAL_FUNCTION(VL_XMLStripNodes) {
 }
 
 VL_EXTERNAL_FUNCTION(VL_SplitVLFileNodes) {
-  return run_external([&]() -> fmx::errcode {
+  return run_xml_external([&]() -> fmx::errcode {
     const int32_t code = SplitVLXMLFiles(ParameterAsPath(parameters, 0));
     SetResult(static_cast<double>(code), result);
     return static_cast<fmx::errcode>(code);
@@ -53,7 +53,7 @@ VL_EXTERNAL_FUNCTION(VL_SplitVLFileNodes) {
 }
 
 VL_EXTERNAL_FUNCTION(VL_StripInvalidUTF16CharactersFromXMLFile) {
-  return run_external([&]() -> fmx::errcode {
+  return run_xml_external([&]() -> fmx::errcode {
     const auto input = ParameterAsPath(parameters, 0);
     const auto output = parameters.Size() > 1 ? ParameterAsPath(parameters, 1) : input;
     UTF16StripResult stripped;

@@ -1,24 +1,28 @@
 #include "text/xml/xml_library.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <libexslt/exslt.h>
+#include <libxml/catalog.h>
+#include <libxml/globals.h>
 #include <libxml/parserInternals.h>
+#include <libxml/threads.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlschemastypes.h>
 #include <libxslt/documents.h>
 #include <libxslt/extra.h>
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
 #include <libxslt/xsltutils.h>
 
+#include "text/xml/thread_spare.h"
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_errors.h"
-#include "text/xml/xml_schema.h"
-#include "text/xml/xpath_query.h"
-#include "text/xml/xslt_transform.h"
 
 
 namespace {
@@ -74,11 +78,65 @@ xmlDocPtr xslt_document_loader(const xmlChar* uri, xmlDictPtr dict, int, void*, 
   return ParseXMLFile(url, vl_xml::kFileParseOptions, dict).release();
 }
 
+// The library's own state of a thread that calls it (its last error, its error handlers):
+// the library frees it when the thread ends, but its clean-up only forgets every thread's
+// state, so each is noted here and freed after the clean-up.
+// The name of the field of a thread's state is also the library's macro for the calling
+// thread's last error, which this file never uses.
+#undef xmlLastError
+
+class LibraryThreadState final : public ThreadSpareRegistry::Entry {
+ public:
+  void note() noexcept {
+    // The thread that set the library up uses its process-wide state instead.
+    if (!xmlIsMainThread()) state_ = xmlGetGlobalState();
+  }
+  ~LibraryThreadState() {
+    state_ = nullptr;  // the library frees it now, the thread ending
+    ThreadSpareRegistry::leave(*this);
+  }
+
+  // Frees the states released at the clean-up: only after it, since the clean-up itself
+  // reads the calling thread's state.
+  static void free_released() noexcept {
+    for (xmlGlobalStatePtr state : released_) {
+      xmlResetError(&state->xmlLastError);
+      std::free(state);  // as the library frees it, with the allocator that made it
+    }
+    released_.clear();
+  }
+
+ private:
+  void release() noexcept override {
+    if (state_ == nullptr) return;
+    try {
+      released_.push_back(state_);
+    } catch (const std::bad_alloc&) {  // left to leak: freeing it now may be too early
+    }
+    state_ = nullptr;
+  }
+
+  xmlGlobalStatePtr state_ = nullptr;
+  // Used under the registry's lock only.
+  static std::vector<xmlGlobalStatePtr> released_;
+};
+
+std::vector<xmlGlobalStatePtr> LibraryThreadState::released_;
+
+thread_local LibraryThreadState t_library_state;
+
 }  // namespace
+
+void NoteXMLThreadState() noexcept { t_library_state.note(); }
 
 void InitialiseLibXSLT() {
   xmlInitMemory();
   xmlInitParser();
+  // Tables the library builds on first use without a lock: built here, before any call,
+  // so threads making their first call at once never build them together. Its clean-up
+  // frees them, so a later init builds them again.
+  xmlSchemaInitTypes();
+  xmlInitializeCatalog();
   xmlSetExternalEntityLoader(external_entity_loader);
   xsltInit();
   xsltRegisterAllExtras();
@@ -96,16 +154,16 @@ void InitialiseLibXSLT() {
 }
 
 void CleanupLibXSLT() {
-  ReleaseSpareParserContexts();
-  ReleaseSpareXPathContext();
-  ReleaseLastStylesheet();
-  ReleaseLastSchema();
+  NoteXMLThreadState();  // the clean-up makes this thread's state if it has none
+  // No call runs now; a thread that ends meanwhile waits for the clean-up to finish.
+  const auto every_thread_released = ThreadSpareRegistry::release_every_thread();
   xsltSetDefaultSecurityPrefs(nullptr);
   xsltFreeSecurityPrefs(g_xslt_security);
   g_xslt_security = nullptr;
   xsltSetLoaderFunc(nullptr);
   xsltCleanupGlobals();
   xmlCleanupParser();
+  LibraryThreadState::free_released();
 }
 
 xsltSecurityPrefsPtr XSLTSecurityPrefs() { return g_xslt_security; }

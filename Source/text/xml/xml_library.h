@@ -21,7 +21,13 @@ constexpr int kFileParseOptions = kBaseParseOptions;
 }  // namespace vl_xml
 
 void InitialiseLibXSLT();
+// Frees every thread's kept library objects and the library's own state of each thread
+// (see thread_spare.h), then cleans the libraries up; a later init starts afresh.
 void CleanupLibXSLT();
+
+// Notes the calling thread's library state, so that the clean-up frees it: called at the
+// start of every XML call (`run_xml_external`).
+void NoteXMLThreadState() noexcept;
 
 // The preferences every transformation runs under (none before set-up or when it failed).
 struct _xsltSecurityPrefs;

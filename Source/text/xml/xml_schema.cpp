@@ -107,10 +107,6 @@ std::string validate_xml(const std::string& xml, const std::string& schema_text)
   return answer;
 }
 
-void ReleaseLastSchema() noexcept {
-  if (LastSchema* last = ThreadSpare<LastSchema>::get()) last->clear();
-}
-
 std::string canonical_xml(const std::string& xml) {
   ResetXMLErrors();
   InstallXSLTErrorCollector();

@@ -11,6 +11,3 @@ std::string validate_xml(const std::string& xml, const std::string& schema);
 // the refusal's message when it names an external entity or DTD (which are never loaded).
 // A failure inside the library raises VLPlugin_Exception with its value.
 std::string canonical_xml(const std::string& xml);
-// The compiled schema this thread keeps from its last validation is freed (at the
-// library's clean-up; other threads free theirs when they end).
-void ReleaseLastSchema() noexcept;

@@ -148,10 +148,6 @@ std::size_t string_value_length(const xmlNode* node) {
 
 }  // namespace
 
-void ReleaseSpareXPathContext() noexcept {
-  if (SpareXPathContext* spare = ThreadSpare<SpareXPathContext>::get()) spare->context.reset();
-}
-
 namespace vl_xpath {
 std::size_t value_list_budget_for(std::size_t input_size) noexcept {
   return std::max(kValueListBudget, vl_xml::entity_budget_for(input_size));

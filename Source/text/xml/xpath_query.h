@@ -19,9 +19,6 @@ constexpr std::size_t kValueListBudget = std::size_t{256} << 20;
 std::size_t value_list_budget_for(std::size_t input_size) noexcept;
 }  // namespace vl_xpath
 
-// The XPath context this thread keeps between evaluations is freed (at the library's
-// clean-up; other threads free theirs when they end).
-void ReleaseSpareXPathContext() noexcept;
 
 // Registers "prefix=URI" pairs separated by spaces; 0, or -1 at the first token without "="
 // or that the library refuses (pairs before it stay registered).

@@ -1,14 +1,14 @@
 #include "text/xml/xslt_functions.h"
 
-#include "core/external_call.h"
 #include "core/parameters.h"
 #include "core/results.h"
 #include "files/parameter_file_text.h"
+#include "text/xml/xml_call.h"
 #include "text/xml/xpath_query.h"
 #include "text/xml/xslt_transform.h"
 
 VL_EXTERNAL_FUNCTION(VL_XSLTApply) {
-  return run_external([&] {
+  return run_xml_external([&] {
     if (function_id == 115) {
       // The XML from a container or a file; the same parameter read as a path is its URL.
       const std::string xml = ParameterPathOrContainerAsUTF8(parameters, 0, 0, 0, "");
@@ -24,7 +24,7 @@ VL_EXTERNAL_FUNCTION(VL_XSLTApply) {
 }
 
 VL_EXTERNAL_FUNCTION(VL_XPath) {
-  return run_external([&] {
+  return run_xml_external([&] {
     const std::string namespaces =
         parameters.Size() > 2 ? ParameterAsUTF8String(parameters, 2) : std::string();
     int kind = vl_xpath::kAsValueList;

@@ -126,10 +126,6 @@ Stylesheet compile(const std::string& text, std::string& failure) {
 
 }  // namespace
 
-void ReleaseLastStylesheet() noexcept {
-  if (LastStylesheet* last = ThreadSpare<LastStylesheet>::get()) last->clear();
-}
-
 std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
                               const boost::filesystem::path& output,
                               const boost::filesystem::path& xml_path) {

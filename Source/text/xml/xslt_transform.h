@@ -14,6 +14,3 @@ std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
                               const boost::filesystem::path& output,
                               const boost::filesystem::path& xml_path);
 
-// The compiled stylesheet this thread keeps from its last transformation is freed (at the
-// library's clean-up; other threads free theirs when they end).
-void ReleaseLastStylesheet() noexcept;
