@@ -367,3 +367,11 @@ bool curl_force_tls(const curl_options& options) {
   const auto entry = options.find("VL_CURLOPT_FORCE_STARTTLS");
   return entry != options.end() && entry->second->as_long() != 0;
 }
+
+bool curl_path_as_is(const curl_options& options) {
+  constexpr int kPathAsIs = 234;
+  return std::any_of(options.begin(), options.end(), [](const auto& entry) {
+    return entry.second->type() == kind_long && entry.second->option() == kPathAsIs &&
+           entry.second->as_long() != 0;
+  });
+}

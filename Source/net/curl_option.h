@@ -74,3 +74,7 @@ using curl_options = std::map<std::string, std::shared_ptr<const VLCurlOption>>;
 
 // True when the options hold "VL_CURLOPT_FORCE_STARTTLS", spelt exactly so, not 0.
 bool curl_force_tls(const curl_options& options);
+
+// True when the options ask libcurl to send the URL's path as is (CURLOPT_PATH_AS_IS, in
+// any spelling, not 0): its "." and ".." segments are then not removed.
+bool curl_path_as_is(const curl_options& options);

@@ -66,7 +66,9 @@ int sign_into_header(const std::string& url, const std::string& parameters,
                      const OAuthKeys& keys) {
   try {
     g_http_custom_headers["Authorization"] =
-        oauth_sign_request(url, parameters, method, signature, keys).authorization;
+        oauth_sign_request(url, parameters, method, signature, keys, {}, {},
+                           curl_path_as_is(g_curl_options))
+            .authorization;
     return 0;
   } catch (const std::exception&) {
     return 2;

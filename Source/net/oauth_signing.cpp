@@ -4,10 +4,13 @@
 #include <oauth.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "crypto/hex.h"
+#include "net/oauth_request_uri.h"
 
 namespace {
 
@@ -49,6 +52,28 @@ bool signature_present(const ParameterArray& parameters) {
 
 const char* or_null(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
+bool holds_parameter(const std::vector<std::string>& parameters, const std::string& name) {
+  return std::any_of(parameters.begin(), parameters.end(), [&](const std::string& parameter) {
+    return parameter.compare(0, name.size() + 1, name + "=") == 0 || parameter == name;
+  });
+}
+
+// What the signer added: the signed parameters less the request's own (each taken once),
+// so that a parameter already in the query or the body is not sent, and signed, twice.
+std::vector<std::string> added_parameters(const ParameterArray& signed_parameters,
+                                          std::vector<std::string> own) {
+  std::vector<std::string> added;
+  for (int i = 1; i < signed_parameters.count; ++i) {
+    const std::string parameter = signed_parameters.values[i];
+    const auto found = std::find(own.begin(), own.end(), parameter);
+    if (found != own.end())
+      own.erase(found);
+    else
+      added.push_back(parameter);
+  }
+  return added;
+}
+
 }  // namespace
 
 std::string oauth_nonce() {
@@ -60,16 +85,22 @@ std::string oauth_nonce() {
 OAuthSignedRequest oauth_sign_request(const std::string& url, const std::string& form_parameters,
                                       const std::string& method, OAuthSignatureMethod signature,
                                       const OAuthKeys& keys, std::string nonce,
-                                      const std::string& timestamp) {
-  std::string text = url;
+                                      const std::string& timestamp, bool path_as_is) {
+  // The URI as the provider rebuilds it from the request it receives.
+  const OAuthRequestUri uri = oauth_request_uri(url, path_as_is);
+  std::string text = uri.base;
+  if (!uri.query.empty()) text += "?" + uri.query;
   if (!form_parameters.empty())
-    text += (url.find('?') == std::string::npos ? "?" : "&") + form_parameters;
+    text += (uri.query.empty() ? "?" : "&") + form_parameters;
   ParameterArray parameters;
   parameters.count = oauth_split_url_parameters(text.c_str(), &parameters.values);
   if (parameters.count < 1) throw std::runtime_error("no URL to sign");
+  const std::vector<std::string> own(parameters.values + 1, parameters.values + parameters.count);
   // liboauth adds a nonce and a timestamp only when the request holds none.
-  parameters.add("oauth_nonce=" + (nonce.empty() ? oauth_nonce() : nonce));
-  if (!timestamp.empty()) parameters.add("oauth_timestamp=" + timestamp);
+  if (!holds_parameter(own, "oauth_nonce"))
+    parameters.add("oauth_nonce=" + (nonce.empty() ? oauth_nonce() : nonce));
+  if (!timestamp.empty() && !holds_parameter(own, "oauth_timestamp"))
+    parameters.add("oauth_timestamp=" + timestamp);
   oauth_sign_array2_process(&parameters.count, &parameters.values, nullptr,
                             signature == OAuthSignatureMethod::kRsaSha1 ? OA_RSA : OA_HMAC,
                             method.c_str(), keys.consumer_key.c_str(),
@@ -79,9 +110,12 @@ OAuthSignedRequest oauth_sign_request(const std::string& url, const std::string&
 
   OAuthSignedRequest signed_request;
   signed_request.url = parameters.values[0];
+  ParameterArray protocol;
+  protocol.add(signed_request.url);  // serialised from the second entry on, as the others
+  for (const std::string& parameter : added_parameters(parameters, own)) protocol.add(parameter);
   // 2: only the protocol parameters; 4: values in double quotes (the header form).
   signed_request.authorization =
-      "OAuth " + take(oauth_serialize_url_sep(parameters.count, 1, parameters.values,
+      "OAuth " + take(oauth_serialize_url_sep(protocol.count, 1, protocol.values,
                                               const_cast<char*>(", "), 6));
   signed_request.form_body = take(oauth_serialize_url_sep(parameters.count, 1, parameters.values,
                                                           const_cast<char*>("&"), 0));

@@ -16,8 +16,9 @@ struct OAuthKeys {
 };
 
 struct OAuthSignedRequest {
-  std::string url;            // without its query
-  std::string authorization;  // "OAuth " and the protocol parameters, name="value", ", "
+  std::string url;            // the base string URI: without its query, normalised
+  std::string authorization;  // "OAuth " and the protocol parameters the signer added,
+                              // name="value", ", " (none that the query or body holds)
   std::string form_body;      // every parameter, the protocol ones included, form-encoded
 };
 
@@ -25,9 +26,12 @@ struct OAuthSignedRequest {
 std::string oauth_nonce();
 
 // Signs `method` (GET, POST, PUT, PATCH, DELETE) of the URL (its query included) and the
-// form parameters ("a=1&b=2", may be empty). The nonce and timestamp are made when empty.
-// A failure of the signer raises std::runtime_error.
+// form parameters ("a=1&b=2", may be empty), each parameter once, for the URI the request
+// goes to (RFC 5849, 3.4.1.2: scheme and host in lower case, no default port, no fragment,
+// the path with its dot segments removed unless libcurl is to send it as is). The nonce
+// and timestamp are made when empty (and not added when the request holds one). A failure
+// of the signer raises std::runtime_error.
 OAuthSignedRequest oauth_sign_request(const std::string& url, const std::string& form_parameters,
                                       const std::string& method, OAuthSignatureMethod signature,
                                       const OAuthKeys& keys, std::string nonce = {},
-                                      const std::string& timestamp = {});
+                                      const std::string& timestamp = {}, bool path_as_is = false);

@@ -91,6 +91,28 @@ TEST_F(OAuthSigners, TokenRequestsThenEveryMethodSignedAsSent) {
             "error 67");
 }
 
+TEST_F(OAuthSigners, UrlsAreSignedAsTheProviderSeesThemAndEachParameterOnce) {
+  OAuthProvider provider;
+  ASSERT_EQ(outcome(token({provider.url("/request_token"), "ck", "cs"})), "rk\rrs");
+  ASSERT_EQ(outcome(token({provider.url("/access_token"), "ck", "cs", "rk", "rs"})), "ak\ras");
+  const std::string port = std::to_string(provider.port());
+  for (const std::string& url : {
+           "http://LocalHost:" + port + "/resource",
+           "HTTP://127.0.0.1:" + port + "/resource",
+           "http://127.0.0.1:" + port + "/a/../resource/./x/.?n=1#part",
+           "http://127.0.0.1:" + port + "/resource?oauth_x=1",
+           "http://127.0.0.1:" + port + "/resource?oauth_x=1&oauth_x=2&q=3",
+       })
+    EXPECT_EQ(outcome(vltest::call(VL_HTTP_GET, 152, {url.c_str()})), "valid GET ") << url;
+  EXPECT_EQ(outcome(vltest::call(VL_HTTP_POST_PUT_PATCH, 180,
+                                 {provider.url("/resource?oauth_x=1").c_str(), "oauth_b=2&n=1"})),
+            "valid POST oauth_b=2&n=1");
+  // A path libcurl is to send as it is, is signed as it is.
+  vltest::call(VL_CurlSetOption, 187, {"curlopt_path_as_is", vltest::number(1)});
+  EXPECT_EQ(outcome(vltest::call(VL_HTTP_GET, 152, {provider.url("/resource/../x").c_str()})),
+            "valid GET ");
+}
+
 TEST_F(OAuthSigners, TokenRepliesAreDecodedInEitherOrder) {
   OAuthProvider provider;
   // Secret first and percent-encoded: the access request is signed with the decoded secret.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/oauth_functions.h"
+#include "net/oauth_request_uri.h"
 #include "process/run_program.h"
 #include "support/plugin_call.h"
 
@@ -90,6 +91,49 @@ TEST(OAuthSigning, HmacSignaturesVerifyAtOauthlib) {
               "valid\n")
         << method << " " << with_form.form_body;
   }
+}
+
+TEST(OAuthSigning, TheBaseStringUriIsTheOneTheRequestGoesTo) {
+  const OAuthKeys keys{"ck", "cs", "ak", "as"};
+  struct Case {
+    const char* written;
+    const char* sent;  // what the provider rebuilds from the request libcurl sends
+    const char* base;
+  };
+  const Case cases[] = {
+      {"HTTP://Example.COM:80/a/./b/../c?x=1#frag", "http://example.com/a/c?x=1",
+       "http://example.com/a/c"},
+      {"https://user:pw@Example.com:443", "https://example.com/", "https://example.com/"},
+      {"http://example.com:8080/A/..?X=Y", "http://example.com:8080/?X=Y",
+       "http://example.com:8080/"},
+      {"http://[::1]:80/p/q/../r", "http://[::1]/p/r", "http://[::1]/p/r"},
+      {"http://example.com/p?oauth_x=1&b=2", "http://example.com/p?oauth_x=1&b=2",
+       "http://example.com/p"},
+  };
+  for (const Case& c : cases) {
+    const auto signed_request =
+        oauth_sign_request(c.written, "", "GET", OAuthSignatureMethod::kHmacSha1, keys);
+    EXPECT_EQ(signed_request.url, c.base) << c.written;
+    EXPECT_EQ(verdict("GET", c.sent, signed_request.authorization, "", hmac_secrets(keys)),
+              "valid\n")
+        << c.written << " " << signed_request.authorization;
+  }
+  // A parameter of the query or the body is signed once and stays where it is.
+  const auto with_own = oauth_sign_request("http://example.com/p?oauth_x=1", "oauth_y=2",
+                                           "POST", OAuthSignatureMethod::kHmacSha1, keys);
+  EXPECT_EQ(with_own.authorization.find("oauth_x"), std::string::npos) << with_own.authorization;
+  EXPECT_EQ(with_own.authorization.find("oauth_y"), std::string::npos) << with_own.authorization;
+  EXPECT_EQ(verdict("POST", "http://example.com/p?oauth_x=1", with_own.authorization,
+                    "oauth_y=2", hmac_secrets(keys)),
+            "valid\n");
+
+  // RFC 3986, 5.2.4 and 5.4.
+  const std::pair<const char*, const char*> paths[] = {
+      {"/a/b/c/./../../g", "/a/g"}, {"mid/content=5/../6", "mid/6"}, {"/..", "/"},
+      {"/a/b/..", "/a/"},           {"/./a/.", "/a/"},                 {"/a//b/../c", "/a//c"},
+      {"", ""},                     {"/a/.b/..c", "/a/.b/..c"},        {"/../../x", "/x"},
+  };
+  for (const auto& [path, removed] : paths) EXPECT_EQ(remove_dot_segments(path), removed) << path;
 }
 
 TEST(OAuthSigning, NoncesAreRandomAndFresh) {
