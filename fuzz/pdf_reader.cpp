@@ -1,8 +1,14 @@
 // Reads mutated PDF files: the page count, and the first page extracted into a new PDF in
 // memory. No crash; a failure stores no result.
 //
-// PoDoFo 0.9.8 loses the filter it made when decoding a broken stream fails (a few KiB, inside
-// the library); that one leak is suppressed here, every other one still stops the run.
+// PoDoFo 0.9.8 can lose what its decoding filters hold when decoding a broken stream fails
+// (the filter itself, or zlib's inflater that its flate filter started and never ends): a
+// few KiB inside the library that the plug-in cannot free. Those leaks are suppressed by the
+// library's own frame that makes and starts the filters, which is accepted to hide any other
+// leak whose allocation passes through it; zlib and the plug-in are never suppressed. The
+// flate filter's frames are seen only when the allocation's whole stack is recorded (zlib has
+// no frame pointers), hence the slow unwinding on malloc, kept to the few frames that reach
+// that one (a run takes about three times as long).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,8 +17,10 @@
 #include "support/plugin_call.h"
 
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:PoDoFo::PdfFilterFactory::Create\n";
+  return "leak:PoDoFo::PdfFilterFactory::CreateDecodeStream\n";
 }
+
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=8"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > (1 << 16)) return 0;
