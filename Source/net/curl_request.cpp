@@ -45,6 +45,10 @@ std::vector<std::string> split(const std::string& text, char separator) {
   }
 }
 
+bool holds_line_break(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
 bool on_server() {
   return RunningOnServer();
 }
@@ -82,6 +86,10 @@ VLCurl::VLCurl(std::string url, vl_http_method method, boost::filesystem::path p
       upload_data_(std::move(upload_data)),
       parameters_(std::move(parameters)) {
   Init();
+  // A login goes as it is into FTP's USER and PASS and into a Digest header, a proxy's too,
+  // where a line break would end the line and start one of the caller's making.
+  if (holds_line_break(username_) || holds_line_break(password_))
+    throw VLPlugin_Exception(vl_code::kLineBreakInLogin);
   if (g_oauth) {
     // The call's own code, not a set-up failure's -1: nothing was sent.
     if (g_oauth->sign_url(url_, parameters_, http_method_as_string()) != 0)
@@ -205,6 +213,8 @@ void VLCurl::add_form_parts() {
 void VLCurl::set_proxy(const host_details& proxy) {
   const std::string address = join(proxy.host, proxy.port, ":");
   if (address.empty()) return;
+  if (holds_line_break(proxy.user) || holds_line_break(proxy.password))
+    throw VLPlugin_Exception(vl_code::kLineBreakInLogin);
   easy_setopt(CURLOPT_PROXY, address.c_str());
   easy_setopt(CURLOPT_PROXYUSERPWD, join(proxy.user, proxy.password, ":").c_str());
   easy_setopt(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));

@@ -34,6 +34,7 @@ namespace vl_code {
 constexpr int kPutSourceNotAFile = 17;
 constexpr int kBodyFileNotWritable = 23;
 constexpr int kSigningFailed = 67;
+constexpr int kLineBreakInLogin = 43;  // a user or password holding CR or LF
 }  // namespace vl_code
 
 class VLCurl_Exception : public std::runtime_error {

@@ -582,6 +582,29 @@ TEST_F(HttpFunctions, ProxyWithAuthenticationAndSwitchedOff) {
   EXPECT_FALSE(contains(direct.text, "Via: "));
 }
 
+TEST_F(HttpFunctions, ALoginWithALineBreakIsRefusedBeforeAnythingIsSent) {
+  const size_t before = origin_log(*origin).size();
+  // A Digest header (a proxy's too) carries the user as it is, FTP's USER and PASS both.
+  for (const auto& [user, password] :
+       {std::pair<std::string, std::string>{"bob\r\nX-Injected: yes", "s3cret"},
+        {"bob", "s3cret\nDELE x"}}) {
+    const auto digest =
+        call(VL_HTTP_GET, 152, {text(url("/digest")), "", text(user), text(password)});
+    EXPECT_EQ(digest.code, -1) << user;
+    EXPECT_EQ(digest.last_error, 43) << user;
+  }
+  EXPECT_EQ(origin_log(*origin).size(), before);
+  AuthenticatingProxy proxy("proxy-user", "proxy-pass");
+  call(VL_HTTP_SetProxy, 186,
+       {"127.0.0.1", text(std::to_string(proxy.port())), "proxy-user\r\nX-Injected: yes", "p"});
+  EXPECT_EQ(call(VL_HTTP_GET, 152, {text(url("/echo"))}).last_error, 43);
+  call(VL_HTTP_SetProxy, 186, {"", "", "", ""});
+  EXPECT_EQ(origin_log(*origin).size(), before);
+  // Without a proxy host its login is never used.
+  call(VL_HTTP_SetProxy, 186, {"", "", "proxy-user\r\nX-Injected: yes", "p"});
+  EXPECT_EQ(call(VL_HTTP_GET, 152, {text(url("/echo"))}).code, 0);
+}
+
 namespace {
 
 // Stands for a request signer: rewrites the URL and parameters, or refuses.
