@@ -146,7 +146,7 @@ std::vector<char> pdf_bytes(PdfMemDocument& document) {
 }
 
 void write_pdf(PdfMemDocument& document, const boost::filesystem::path& path) {
-  ReplacementFile out(path);
+  ReplacementFile out(path, ReplacedTarget::kRegularFileThroughLinks);
   {
     PdfOutputDevice device(&out.stream());
     document.Write(&device);

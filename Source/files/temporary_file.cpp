@@ -1,6 +1,7 @@
 #include "files/temporary_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,12 +20,13 @@ namespace {
   throw fs::filesystem_error(what, p, boost::system::error_code(error, boost::system::system_category()));
 }
 
-// Creates a new file with a random name in the folder; answers its open descriptor.
-int open_unique_file(const fs::path& folder, const char* pattern, fs::path& created) {
+// Creates a new file with a random name (`prefix` / pattern) relative to the open folder
+// `at` (AT_FDCWD: the working folder); answers its open descriptor.
+int open_unique_file(int at, const fs::path& prefix, const char* pattern, mode_t mode, fs::path& created) {
   // A clash with an existing name (1 in 2^64 per try) only costs another name.
   for (int attempt = 0;; ++attempt) {
-    auto candidate = folder / fs::unique_path(pattern);
-    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    auto candidate = prefix / fs::unique_path(pattern);
+    int fd = ::openat(at, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
       created = std::move(candidate);
       return fd;
@@ -33,16 +35,43 @@ int open_unique_file(const fs::path& folder, const char* pattern, fs::path& crea
   }
 }
 
+constexpr const char* kBesidePattern = ".vl-%%%%-%%%%-%%%%-%%%%";
+
 fs::path folder_of(const fs::path& target) {
   auto parent = target.parent_path();
   return parent.empty() ? fs::path(".") : parent;
+}
+
+constexpr int kMaxLinks = 40;  // the kernel's own bound on the links of a path
+
+// The file the path names once the links on its last component are followed, each read
+// relative to its own folder (a link that leads nowhere: the path it names).
+fs::path through_links(fs::path path) {
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    const fs::path link = fs::read_symlink(path);
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  raise_file_error("open", path, ELOOP);
+}
+
+// Only a regular file is replaced: a folder (21) stays, and a pipe, socket or device (22)
+// would be swapped for a plain file instead of receiving the bytes.
+fs::path regular_file_through_links(const fs::path& target) {
+  fs::path file = through_links(target);
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return file;  // a new file, or an error met on creating it
+  if (S_ISDIR(status.st_mode)) raise_file_error("open", file, EISDIR);
+  if (!S_ISREG(status.st_mode)) raise_file_error("open", file, EINVAL);
+  return file;
 }
 
 }  // namespace
 
 CreatedFile create_temporary_file() {
   CreatedFile file;
-  file.descriptor = FileDescriptor(open_unique_file(fs::temp_directory_path(), "%%%%-%%%%-%%%%-%%%%", file.path));
+  file.descriptor = FileDescriptor(open_unique_file(AT_FDCWD, fs::temp_directory_path(), "%%%%-%%%%-%%%%-%%%%", 0600, file.path));
   return file;
 }
 
@@ -57,10 +86,17 @@ TemporaryFile::~TemporaryFile() {
   fs::remove(file_.path, ignored);
 }
 
-ReplacementFile::ReplacementFile(const fs::path& target)
-    : target_(target),
+FileDescriptor create_file_beside(int folder, std::string& name) {
+  fs::path created;
+  FileDescriptor fd(open_unique_file(folder, fs::path(), kBesidePattern, 0666, created));
+  name = created.string();
+  return fd;
+}
+
+ReplacementFile::ReplacementFile(const fs::path& target, ReplacedTarget replaced)
+    : target_(replaced == ReplacedTarget::kRegularFileThroughLinks ? regular_file_through_links(target) : target),
       buffer_(std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
-          open_unique_file(folder_of(target), ".vl-%%%%-%%%%-%%%%-%%%%", path_),
+          open_unique_file(AT_FDCWD, folder_of(target_), kBesidePattern, 0600, path_),
           std::ios_base::out | std::ios_base::binary, static_cast<std::size_t>(1) << 16)),
       stream_(buffer_.get()) {}
 

@@ -4,6 +4,7 @@
 #include <ext/stdio_filebuf.h>
 
 #include <memory>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -44,13 +45,29 @@ class TemporaryFile {
   CreatedFile file_;
 };
 
+// Creates a new empty file, open for writing, in the open folder, named as a
+// ReplacementFile's file is (a dot and random digits); its mode is 0666 less the umask, as
+// any new file's, and it is never created through a link. Sets `name` to its name in the
+// folder. Raises the file-system error when it cannot be created.
+FileDescriptor create_file_beside(int folder, std::string& name);
+
+// Which file a ReplacementFile replaces.
+enum class ReplacedTarget {
+  kPath,  // whatever the path names, a link itself included
+  // The regular file at the end of the links on the path's last component (the links
+  // stay; a link that leads nowhere gets its file created). A folder is refused (EISDIR),
+  // and so is a pipe, socket or device (EINVAL), before anything is written; a loop of
+  // links raises ELOOP.
+  kRegularFileThroughLinks,
+};
+
 // The new content of `target`, written to a temporary file made as above but in the
-// target's own folder (so the final rename never crosses a file system) through the
-// descriptor it was created with. commit() renames it over the target; a file never
+// replaced file's own folder (so the final rename never crosses a file system) through the
+// descriptor it was created with. commit() renames it over the replaced file; a file never
 // committed is removed, so a failed write leaves the target as it was.
 class ReplacementFile {
  public:
-  explicit ReplacementFile(const boost::filesystem::path& target);
+  explicit ReplacementFile(const boost::filesystem::path& target, ReplacedTarget replaced = ReplacedTarget::kPath);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile();

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "files/file_descriptor.h"
+#include "files/temporary_file.h"
 #include "files/zip_format.h"
 #include "files/zip_reader.h"
 
@@ -48,12 +49,18 @@ class EntryWriter {
     const int folder = enter(parts, entry.name);
     if (is_folder) return;
     if (!entry.local_agrees) Zip_Error::on_error(entry.name, "the local header disagrees with the directory");
-    FileDescriptor out = create_file(folder, leaf, entry.name);
+    check_replaceable(folder, leaf, entry.name);
+    if (entry.size > budget_) throw VLPlugin_Exception(ENOSPC);
+    // Written beside its place and renamed there once whole, so an entry that fails leaves
+    // the file it would replace as it was.
+    std::string written;
+    FileDescriptor out = create_file_beside(folder, written);
     try {
       copy(entry, out.get());
       if (::close(out.release()) != 0) raise_errno();
+      if (::renameat(folder, written.c_str(), folder, leaf.c_str()) != 0) raise_errno();
     } catch (...) {
-      ::unlinkat(folder, leaf.c_str(), 0);
+      ::unlinkat(folder, written.c_str(), 0);
       throw;
     }
   }
@@ -79,18 +86,17 @@ class EntryWriter {
     return open_folder_.get();
   }
 
-  // An existing file is replaced by a new one (a hard link to a file elsewhere is not
-  // written through); a link in its place is refused.
-  static FileDescriptor create_file(int folder, const std::string& leaf, const std::string& entry) {
+  // An existing file is replaced by the new one (a hard link to a file elsewhere is not
+  // written through); a link in its place is refused, and so is a folder. The rename puts
+  // the new file in place of whatever stands there then, a link included, never through it.
+  static void check_replaceable(int folder, const std::string& leaf, const std::string& entry) {
     struct stat st {};
-    if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISLNK(st.st_mode)) Zip_Error::on_error(entry, "a link is in the entry's place");
-      if (S_ISDIR(st.st_mode)) throw VLPlugin_Exception(EISDIR);
-      if (::unlinkat(folder, leaf.c_str(), 0) != 0) raise_errno();
+    if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return;
+      raise_errno();
     }
-    FileDescriptor out(::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.get() < 0) refuse_link_or_raise(folder, leaf, entry);
-    return out;
+    if (S_ISLNK(st.st_mode)) Zip_Error::on_error(entry, "a link is in the entry's place");
+    if (S_ISDIR(st.st_mode)) throw VLPlugin_Exception(EISDIR);
   }
 
   [[noreturn]] static void refuse_link_or_raise(int folder, const std::string& part,
@@ -103,7 +109,6 @@ class EntryWriter {
   }
 
   void copy(const ZipEntry& entry, int out) {
-    if (entry.size > budget_) throw VLPlugin_Exception(ENOSPC);
     try {
       reader_.read(entry, [&](const char* bytes, std::size_t n) { write_all(out, bytes, n); });
     } catch (const ZipDataError& e) {

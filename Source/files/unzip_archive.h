@@ -31,8 +31,9 @@ bool is_safe_entry_name(const std::string& name);
 // missing), folders kept. 0, or 2 when the archive is missing; a folder (21) or anything else
 // that is no regular file (22) is refused at once. Before anything is written the structure
 // is checked (a damaged one raises -1) and every name, method and encryption flag (10200).
-// An entry is never written through a link in the target (10200). An entry whose data
-// disagrees with its sizes or CRC, or with its local header (10200), or that inflates past the
-// free space less a margin (28) is stopped and its partial file removed; entries before it
-// stay.
+// An entry is never written through a link in the target (10200). Each file is written
+// beside its place and renamed there once whole: an entry whose data disagrees with its sizes
+// or CRC, or with its local header (10200), or that would pass the free space less a margin
+// (28) stops the extraction, its partial file removed and the file it would replace left as
+// it was; entries before it stay.
 fmx::errcode UnZip(const std::string& archive, const std::string& folder);

@@ -62,7 +62,7 @@ class ArchiveWriter {
       add_file(path, name, st);
       return;
     }
-    zip_.add_folder(name + "/", st.st_mtime);
+    zip_.add_folder(name + "/", st.st_mtime, st.st_mode);
     const std::string folder = without_trailing_separators(path);
     const std::size_t prefix = folder == "/" ? 1 : folder.size() + 1;
     for_each_entry_below(folder, [&](const std::string& entry, bool is_folder) {
@@ -70,7 +70,7 @@ class ArchiveWriter {
       struct stat entry_status {};
       if (::stat(entry.c_str(), &entry_status) != 0) return;  // a link that leads nowhere
       if (is_folder)
-        zip_.add_folder(relative + "/", entry_status.st_mtime);
+        zip_.add_folder(relative + "/", entry_status.st_mtime, entry_status.st_mode);
       else
         add_file(entry, relative, entry_status);
     });
@@ -86,7 +86,7 @@ class ArchiveWriter {
     if (std::find(skipped_.begin(), skipped_.end(), id_of(st)) != skipped_.end()) return;
     FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0) raise_file_error("open", path, errno);
-    zip_.add_file(name, st.st_mtime, static_cast<uint64_t>(st.st_size), reader_of(in.get(), path));
+    zip_.add_file(name, st.st_mtime, st.st_mode, static_cast<uint64_t>(st.st_size), reader_of(in.get(), path));
   }
 
   ZipWriter zip_;
@@ -130,7 +130,7 @@ fmx::errcode Zip(const std::vector<std::string>& paths, const std::string& archi
       raise_file_error("zip", target, EINVAL);
     skipped.push_back(id_of(existing));
   }
-  ReplacementFile out(target);
+  ReplacementFile out(target, ReplacedTarget::kRegularFileThroughLinks);
   struct stat own {};
   if (::fstat(out.descriptor(), &own) != 0) raise_file_error("fstat", out.path().string(), errno);
   skipped.push_back(id_of(own));

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/errors.h"
 #include "files/zip_format.h"
@@ -129,7 +131,8 @@ void check_local_header(int fd, ZipEntry& entry, uint64_t central_at) {
   entry.data_offset = entry.header_offset + kLocalHeaderSize + name_size + extra_size;
   if (entry.data_offset > central_at || central_at - entry.data_offset < entry.compressed) corrupt();
   const auto rest = read_at(fd, entry.header_offset + kLocalHeaderSize, name_size + extra_size);
-  if (!std::equal(entry.name.begin(), entry.name.end(), rest.begin())) corrupt();
+  // Compared as bytes, so a non-ASCII name matches its own bytes.
+  if (std::memcmp(entry.name.data(), rest.data(), name_size) != 0) corrupt();
 
   if ((flags & kFlagDataDescriptor) != 0) return;  // the sizes follow the data
   bool present = true;
@@ -140,6 +143,18 @@ void check_local_header(int fd, ZipEntry& entry, uint64_t central_at) {
   // the central directory.
   if (!present) return;
   entry.local_agrees = get32(&header[14]) == entry.crc && size == entry.size && compressed == entry.compressed;
+}
+
+// Each entry's local header and data stand in bytes of their own: entries that share them,
+// as a zip bomb's do to inflate the same data many times over, damage the archive. The
+// data's end was checked against the central directory's start with the local header.
+void check_no_overlap(const std::vector<ZipEntry>& entries) {
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // [local header, end of data)
+  spans.reserve(entries.size());
+  for (const auto& entry : entries) spans.emplace_back(entry.header_offset, entry.data_offset + entry.compressed);
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second) corrupt();
 }
 
 }  // namespace
@@ -179,6 +194,7 @@ std::vector<ZipEntry> read_zip_directory(int fd, uint64_t file_size) {
     entries.push_back(std::move(entry));
     at += kCentralHeaderSize + name_size + extra_size + comment_size;
   }
+  check_no_overlap(entries);
   return entries;
 }
 

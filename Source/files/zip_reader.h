@@ -28,7 +28,8 @@ struct ZipEntry {
 // the structure is damaged: no end record (an archive cut short), an end or Zip64 record
 // that disagrees with the file, more than one disk, a central directory that does not hold
 // the entries it counts, or an entry whose local header is missing, names another entry,
-// uses another method or leaves no room for the entry's data before the directory.
+// uses another method or leaves no room for the entry's data before the directory, or two
+// entries whose local headers and data overlap.
 std::vector<ZipEntry> read_zip_directory(int fd, uint64_t file_size);
 
 // An entry's data that does not inflate, or not to the size and CRC the archive gives.

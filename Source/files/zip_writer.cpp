@@ -1,9 +1,11 @@
 #include "files/zip_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -23,10 +25,17 @@ constexpr uint16_t kVersionZip64 = 45;  // Zip64 records
 
 [[noreturn]] void raise_errno() { throw VLPlugin_Exception(errno != 0 ? errno : EIO); }
 
-// MS-DOS time and date of a time in UTC, clamped to the years the format holds.
+constexpr uint16_t kMadeByUnix = 3 << 8;  // the external attributes hold a Unix mode
+constexpr uint32_t kDosReadOnly = 0x01;
+constexpr uint32_t kDosFolder = 0x10;
+constexpr uint16_t kExtendedTimestampId = 0x5455;
+constexpr unsigned char kModificationTimeFollows = 0x01;
+
+// MS-DOS time and date of a time in local time, as other archivers write it, clamped to the
+// years the format holds.
 uint32_t dos_time(std::time_t t) {
   std::tm tm{};
-  if (::gmtime_r(&t, &tm) == nullptr || tm.tm_year < 80) return (1 << 21) | (1 << 16);
+  if (::localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) return (1 << 21) | (1 << 16);
   if (tm.tm_year > 207) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
   return static_cast<uint32_t>(tm.tm_year - 80) << 25 | static_cast<uint32_t>(tm.tm_mon + 1) << 21 |
          static_cast<uint32_t>(tm.tm_mday) << 16 | static_cast<uint32_t>(tm.tm_hour) << 11 |
@@ -39,11 +48,35 @@ void check_name(const std::string& name) {
   if (name.size() > 0xffff) throw VLPlugin_Exception(ENAMETOOLONG);
 }
 
+// The extended-timestamp field with the modification time in UTC, the same in the local and
+// the central header. Readers take its four bytes as a signed or as an unsigned number, so
+// a time before 1970 or past 2038 gets none: the MS-DOS time stands alone.
+std::string timestamp_field(std::time_t modified) {
+  std::string field;
+  if (modified < 0 || modified > INT32_MAX) return field;
+  put16(field, kExtendedTimestampId);
+  put16(field, 5);
+  field.push_back(static_cast<char>(kModificationTimeFollows));
+  put32(field, static_cast<uint32_t>(modified));
+  return field;
+}
+
+// The file's mode in the upper half, as Info-ZIP writes it, with the MS-DOS attributes of a
+// folder and of a file its owner may not write in the lower.
+uint32_t external_attributes(mode_t mode) {
+  uint32_t attributes = static_cast<uint32_t>(mode & 0xffff) << 16;
+  if (S_ISDIR(mode)) attributes |= kDosFolder;
+  if ((mode & S_IWUSR) == 0) attributes |= kDosReadOnly;
+  return attributes;
+}
+
 }  // namespace
 
 struct ZipWriter::Entry {
   std::string name;
   uint32_t time = 0;
+  std::string timestamp;  // the extended-timestamp field, or nothing
+  uint32_t attributes = 0;
   uint16_t flags = 0;
   uint16_t method = kMethodStored;
   uint32_t crc = 0;
@@ -66,7 +99,7 @@ ZipWriter::~ZipWriter() { deflateEnd(&deflate_); }
 
 std::string ZipWriter::local_header(const Entry& entry, bool zip64) const {
   std::string h;
-  h.reserve(kLocalHeaderSize + entry.name.size() + 20);
+  h.reserve(kLocalHeaderSize + entry.name.size() + 20 + entry.timestamp.size());
   put32(h, kLocalHeaderSignature);
   put16(h, zip64 ? kVersionZip64 : kVersion);
   put16(h, entry.flags);
@@ -76,7 +109,7 @@ std::string ZipWriter::local_header(const Entry& entry, bool zip64) const {
   put32(h, zip64 ? kZip64Marker : static_cast<uint32_t>(entry.compressed));
   put32(h, zip64 ? kZip64Marker : static_cast<uint32_t>(entry.size));
   put16(h, static_cast<uint16_t>(entry.name.size()));
-  put16(h, zip64 ? 20 : 0);
+  put16(h, static_cast<uint16_t>((zip64 ? 20 : 0) + entry.timestamp.size()));
   h += entry.name;
   if (zip64) {
     put16(h, kZip64ExtraId);
@@ -84,6 +117,7 @@ std::string ZipWriter::local_header(const Entry& entry, bool zip64) const {
     put64(h, entry.size);
     put64(h, entry.compressed);
   }
+  h += entry.timestamp;
   return h;
 }
 
@@ -99,11 +133,12 @@ void ZipWriter::record_central(const Entry& entry) {
     extra = field + extra;
   }
   const uint16_t version = extra.empty() ? kVersion : kVersionZip64;
+  extra += entry.timestamp;
   central_.emplace_back(entry.name, std::string());
   std::string& c = central_.back().second;
   c.reserve(kCentralHeaderSize + entry.name.size() + extra.size());
   put32(c, kCentralHeaderSignature);
-  put16(c, version);  // made by: MS-DOS attributes
+  put16(c, kMadeByUnix | version);
   put16(c, version);
   put16(c, entry.flags);
   put16(c, entry.method);
@@ -116,43 +151,47 @@ void ZipWriter::record_central(const Entry& entry) {
   put16(c, 0);  // comment
   put16(c, 0);  // disk
   put16(c, 0);  // internal attributes
-  put32(c, 0);  // external attributes
+  put32(c, entry.attributes);
   put32(c, capped(entry.offset));
   c += entry.name;
   c += extra;
   ++entries_;
 }
 
-// Folders and empty files: stored, no data.
-void ZipWriter::add_stored_empty(const std::string& name, std::time_t modified) {
+ZipWriter::Entry ZipWriter::new_entry(const std::string& name, std::time_t modified, mode_t mode) const {
   Entry entry;
   entry.name = name;
   entry.time = dos_time(modified);
+  entry.timestamp = timestamp_field(modified);
+  entry.attributes = external_attributes(mode);
   entry.flags = kFlagUtf8Names;
   entry.offset = position();
+  return entry;
+}
+
+// Folders and empty files: stored, no data.
+void ZipWriter::add_stored_empty(const std::string& name, std::time_t modified, mode_t mode) {
+  Entry entry = new_entry(name, modified, mode);
   append(local_header(entry, false));
   record_central(entry);
 }
 
-void ZipWriter::add_folder(const std::string& name, std::time_t modified) {
+void ZipWriter::add_folder(const std::string& name, std::time_t modified, mode_t mode) {
   check_name(name);
-  add_stored_empty(name, modified);
+  add_stored_empty(name, modified, mode);
 }
 
-void ZipWriter::add_file(const std::string& name, std::time_t modified, uint64_t expected_size,
-                         const Source& read) {
+void ZipWriter::add_file(const std::string& name, std::time_t modified, mode_t mode,
+                         uint64_t expected_size, const Source& read) {
   check_name(name);
   std::size_t n = read(in_.data(), in_.size());
   if (n == 0) {
-    add_stored_empty(name, modified);
+    add_stored_empty(name, modified, mode);
     return;
   }
-  Entry entry;
-  entry.name = name;
-  entry.time = dos_time(modified);
-  entry.flags = kFlagUtf8Names | kFlagMaximumCompression;
+  Entry entry = new_entry(name, modified, mode);
+  entry.flags |= kFlagMaximumCompression;
   entry.method = kMethodDeflated;
-  entry.offset = position();
   const bool zip64 = expected_size >= kZip64Marker || deflateBound(&deflate_, expected_size) >= kZip64Marker;
   append(local_header(entry, zip64));
 

@@ -1,9 +1,12 @@
 // A zip archive written entry by entry through a file descriptor: files deflated at zlib's
 // maximum level through one deflate state reset for each entry, folders and empty files
 // stored, Zip64 records wherever a size, an offset or the entry count needs them. The
-// central directory lists the entries in byte-wise name order.
+// central directory lists the entries in byte-wise name order. As Info-ZIP writes them on
+// Unix: made by Unix with the file's mode, the MS-DOS time in local time and the
+// modification time in UTC in an extended-timestamp field.
 #pragma once
 
+#include <sys/types.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -25,19 +28,20 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
   ~ZipWriter();
 
-  // A folder entry; the name ends with "/".
-  void add_folder(const std::string& name, std::time_t modified);
-  // A file entry of the bytes `read` gives. `expected_size` (the file's size when it was
-  // looked at) decides whether the local header carries Zip64 sizes; an entry that grows
-  // past what its header can hold raises EFBIG.
-  void add_file(const std::string& name, std::time_t modified, uint64_t expected_size,
+  // A folder entry; the name ends with "/". `mode` is the folder's st_mode.
+  void add_folder(const std::string& name, std::time_t modified, mode_t mode);
+  // A file entry of the bytes `read` gives; `mode` is the file's st_mode. `expected_size`
+  // (the file's size when it was looked at) decides whether the local header carries Zip64
+  // sizes; an entry that grows past what its header can hold raises EFBIG.
+  void add_file(const std::string& name, std::time_t modified, mode_t mode, uint64_t expected_size,
                 const Source& read);
   // The central directory and the end records; the archive is complete after it.
   void finish();
 
  private:
   struct Entry;
-  void add_stored_empty(const std::string& name, std::time_t modified);
+  Entry new_entry(const std::string& name, std::time_t modified, mode_t mode) const;
+  void add_stored_empty(const std::string& name, std::time_t modified, mode_t mode);
   std::string local_header(const Entry& entry, bool zip64) const;
   void record_central(const Entry& entry);
   void append(const std::string& bytes);

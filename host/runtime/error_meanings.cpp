@@ -150,9 +150,9 @@ constexpr Names kZipFunctions[] = {"VL_Zip", "VL_Unzip"};
 constexpr M kZipCodes[] = {
     {2, "nothing to pack, a path to pack is missing, the archive is missing, or the folder to write into does not exist"},
     {12, "two paths to pack have the same name in the archive (the later one is kept)"},
-    {22, "the archive path is one of the paths to pack, or the archive to extract is no regular file (a pipe, a device)"},
+    {22, "the archive path is one of the paths to pack or names a pipe or a device (a link to one included), or the archive to extract is no regular file (a pipe, a device)"},
     {10200, "an entry of the archive is refused (an unsafe name, encrypted, an unknown method, a link in its way) or cannot be extracted (its data disagrees with its size, its CRC or its local header)"},
-    {-1, "the archive or a file cannot be read, or the archive's structure is damaged (nothing is written)"},
+    {-1, "the archive or a file cannot be read, or the archive's structure is damaged, overlapping entries included (nothing is written)"},
 };
 
 constexpr Names kJpegFunctions[] = {"VL_JPEGRecompressToSize", "VL_JPEGRecompress"};

@@ -246,6 +246,22 @@ TEST_F(PDFFunctions, OutputPathsAreReplacedOnlyByACompleteDocument) {
   EXPECT_EQ(temporary_files(), 0u);
 }
 
+// An output path that is a link: the file it names gets the document, the link stays; a
+// pipe in the output's place is not replaced.
+TEST_F(PDFFunctions, AnOutputPathThatIsALinkKeepsTheLink) {
+  const fs::path real = t.write("elsewhere/real.pdf", "an older file");
+  fs::create_symlink(real, t / "link.pdf");
+  auto r = call(VL_PDFGetPages, 752, {path(five_), path(t / "link.pdf"), number(2), number(3)});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(fs::is_symlink(t / "link.pdf"));
+  EXPECT_EQ(page_widths(real), (std::vector<int>{102, 103}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(t / "elsewhere"), fs::directory_iterator()), 1);
+
+  ASSERT_EQ(::mkfifo((t / "pipe.pdf").c_str(), 0600), 0);
+  EXPECT_FAILS_WITH(call(VL_PDFGetPages, 752, {path(five_), path(t / "pipe.pdf"), number(1)}), EINVAL);
+  EXPECT_EQ(fs::symlink_status(t / "pipe.pdf").type(), fs::fifo_file);
+}
+
 TEST_F(PDFFunctions, EncryptedDocumentsOpenWithoutAUserPassword) {
   const struct {
     const char* what;

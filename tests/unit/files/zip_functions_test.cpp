@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,11 +31,12 @@ bool archive_tests_clean(const fs::path& archive) {
 }
 
 // The readers that refuse the archive (none: every one reads it whole, data and CRCs):
-// Info-ZIP's unzip, Python's zipfile and, where installed and asked for, 7-Zip (which opens
-// no archive that begins with anything but an entry).
+// Info-ZIP's unzip and zip, Python's zipfile and, where installed and asked for, 7-Zip
+// (which opens no archive that begins with anything but an entry).
 std::string readers_refusing(const fs::path& archive, bool with_7z = true) {
   std::string refusing;
   if (peer::tool({"unzip", "-tqq", archive.string()}).status != 0) refusing += "unzip ";
+  if (peer::tool({"zip", "-T", archive.string()}).status != 0) refusing += "zip ";
   const auto python = peer::tool({"/usr/bin/python3", "-c",
                                   "import sys, zipfile\n"
                                   "z = zipfile.ZipFile(sys.argv[1])\n"
@@ -202,10 +204,12 @@ TEST_F(ZipFunctions, NothingIsWrittenThroughLinksInTheTarget) {
   ASSERT_EQ(::link(outside.c_str(), (t / "target/hard.txt").c_str()), 0);
 
   for (const char* name : {"sub/f.txt", "leaf.txt"}) {
-    ASSERT_EQ(peer::python_zip(t / "a.zip", {{name, "inside"}}).status, 0);
+    ASSERT_EQ(peer::python_zip(t / "a.zip", {{"earlier.txt", "written"}, {name, "inside"}}).status, 0);
     SCOPED_TRACE(name);
+    fs::remove(t / "target/earlier.txt");
     EXPECT_FAILS_WITH(unzip(t / "a.zip", (t / "target").string()), vl_code::kZipEntryFailed);
     EXPECT_EQ(TempTree::read(outside), "outside");
+    EXPECT_EQ(TempTree::read(t / "target/earlier.txt"), "written");  // entries before it stay
   }
   // A hard link is replaced by a new file, the file it shared stays.
   ASSERT_EQ(peer::python_zip(t / "a.zip", {{"hard.txt", "inside"}}).status, 0);
@@ -234,6 +238,211 @@ TEST_F(ZipFunctions, CorruptAndInflatingEntriesEndWithNoPartialFile) {
   }
   t.write("garbage.zip", "this is no archive at all");
   EXPECT_FAILS_WITH(unzip(t / "garbage.zip", (t / "g").string()), -1);
+}
+
+// Names with bytes of 0x80 and above, from every archiver at hand and from VL_Zip, in an
+// archive and a target whose own paths are not ASCII either.
+TEST_F(ZipFunctions, NonAsciiNamesUnpackFromEveryArchiver) {
+  t.write("src/café.txt", "crème");
+  t.write("src/dossier ü/naïve 日本.txt", "brûlée");
+  struct Case {
+    const char* maker;
+    std::string script;  // run in src/ with the archive's path as "$0"
+  } cases[] = {
+      {"zip", "zip -qr \"$0\" ."},
+      {"7z", "7z a -bd -bso0 -tzip \"$0\" ."},
+      {"python", "/usr/bin/python3 -c \"import sys, zipfile, os\n"
+                 "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                 "    for d, _, fs in os.walk('.'):\n"
+                 "        for f in fs: z.write(os.path.join(d, f))\" \"$0\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maker);
+    const fs::path archive = t / (std::string("é ") + c.maker + ".zip");
+    ASSERT_EQ(peer::tool({"sh", "-c", "cd \"$1\" && " + c.script, archive.string(), (t / "src").string()}).status, 0);
+    const fs::path out = t / "ö" / c.maker;
+    EXPECT_EQ(unzip(archive, out.string()).code, 0);
+    EXPECT_EQ(TempTree::read(out / "café.txt"), "crème");
+    EXPECT_EQ(TempTree::read(out / "dossier ü/naïve 日本.txt"), "brûlée");
+  }
+  ASSERT_EQ(zip({t / "src/café.txt", t / "src/dossier ü"}, (t / "é vl.zip").string()).code, 0);
+  EXPECT_EQ(unzip(t / "é vl.zip", (t / "ö/vl").string()).code, 0);
+  EXPECT_EQ(TempTree::read(t / "ö/vl/café.txt"), "crème");
+  EXPECT_EQ(TempTree::read(t / "ö/vl/dossier ü/naïve 日本.txt"), "brûlée");
+}
+
+namespace {
+
+// Python statements that rewrite the archive `b` (one stored entry "a.txt") so that 50 directory entries share its one local header.
+constexpr const char* kSharedLocalHeader =
+    "c = b.find(b'PK\\x01\\x02'); e = b.find(b'PK\\x05\\x06')\n"
+    "record = bytes(b[c:e]); tail = bytearray(b[e:])\n"
+    "struct.pack_into('<HHI', tail, 8, 50, 50, len(record) * 50)\n"
+    "b = b[:c] + record * 50 + tail";
+
+// Python statements that make the first of two stored entries ("a.txt", "b.txt") hold the
+// second's local header and data as its own data, sizes and CRC to match.
+constexpr const char* kDataHoldsTheNextHeader =
+    "import zlib\n"
+    "start = 30 + struct.unpack_from('<H', b, 26)[0]\n"
+    "c = b.find(b'PK\\x01\\x02'); data = bytes(b[start:c])\n"
+    "for at in (14, c + 16):\n"
+    "    struct.pack_into('<III', b, at, zlib.crc32(data), len(data), len(data))";
+
+}  // namespace
+
+TEST_F(ZipFunctions, OverlappingEntriesAreRefusedBeforeAnythingIsWritten) {
+  const std::string body(20000, 'z');
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;
+    const char* patch;
+  } cases[] = {
+      {"one local header for 50 entries", {{"a.txt", body}}, kSharedLocalHeader},
+      {"data that holds the next entry", {{"a.txt", body}, {"b.txt", body}}, kDataHoldsTheNextHeader},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path archive = t / "bomb.zip";
+    ASSERT_EQ(peer::python_zip(archive, c.entries, c.patch, "zipfile.ZIP_STORED").status, 0);
+    // Info-ZIP reads each entry alone and finds its data whole, then refuses the overlap.
+    const auto tested = peer::tool({"unzip", "-t", archive.string()});
+    EXPECT_NE(tested.status, 0);
+    EXPECT_NE((tested.out + tested.err).find("overlapped components"), std::string::npos) << tested.out;
+    EXPECT_FAILS_WITH(unzip(archive, (t / "out").string()), -1);
+    EXPECT_FALSE(fs::exists(t / "out"));
+  }
+}
+
+namespace {
+
+// An archive of one stored entry whose directory and local header declare `size` bytes (in
+// Zip64 fields) over the 3 bytes "new".
+void write_declared_size_archive(const fs::path& archive, const std::string& name, uint64_t size) {
+  ASSERT_EQ(peer::tool({"/usr/bin/python3", "-c",
+                        "import sys, struct, zlib\n"
+                        "path, name, size = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3])\n"
+                        "data = b'new'; crc = zlib.crc32(data)\n"
+                        "extra = struct.pack('<HHQQ', 1, 16, size, len(data))\n"
+                        "local = struct.pack('<IHHHIIIIHH', 0x04034b50, 45, 0, 0, 0x21, crc, 0xffffffff, 0xffffffff,"
+                        " len(name), len(extra)) + name + extra\n"
+                        "central = struct.pack('<IHHHHIIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0x21, crc, 0xffffffff,"
+                        " 0xffffffff, len(name), len(extra), 0, 0, 0, 0, 0) + name + extra\n"
+                        "at = len(local) + len(data)\n"
+                        "end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(central), at, 0)\n"
+                        "open(path, 'wb').write(local + data + central + end)\n",
+                        archive.string(), name, std::to_string(size)})
+                .status,
+            0);
+}
+
+}  // namespace
+
+// The old file stays whole, with its mode, and nothing is left beside it.
+TEST_F(ZipFunctions, AFailingEntryLeavesTheFileItWouldReplace) {
+  const auto notes = t.write("out/notes.txt", "the old notes");
+  ASSERT_EQ(::chmod(notes.c_str(), 0640), 0);
+  ASSERT_EQ(peer::python_zip(t / "crc.zip", {{"first.txt", "first"}, {"notes.txt", "new notes"}},
+                             "o = b.find(b'PK\\x03\\x04', 4); b[o + 14] ^= 0xff")
+                .status,
+            0);
+  write_declared_size_archive(t / "huge.zip", "notes.txt", uint64_t{1} << 60);
+  struct Case {
+    fs::path archive;
+    fmx::errcode code;
+  } cases[] = {{t / "crc.zip", vl_code::kZipEntryFailed}, {t / "huge.zip", ENOSPC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive.string());
+    EXPECT_FAILS_WITH(unzip(c.archive, (t / "out").string()), c.code);
+    EXPECT_EQ(TempTree::read(notes), "the old notes");
+    EXPECT_EQ(fs::status(notes).permissions() & fs::all_all, fs::perms(0640));
+    fs::remove(t / "out/first.txt");
+    EXPECT_EQ(entries_below(t / "out"), 1u);
+  }
+  // A good entry takes the old file's place.
+  ASSERT_EQ(peer::python_zip(t / "good.zip", {{"notes.txt", "new notes"}}).status, 0);
+  EXPECT_EQ(unzip(t / "good.zip", (t / "out").string()).code, 0);
+  EXPECT_EQ(TempTree::read(notes), "new notes");
+  EXPECT_EQ(entries_below(t / "out"), 1u);
+}
+
+// As Info-ZIP writes on Unix: made by Unix, the file's mode, an extended timestamp in UTC,
+// and the names shown as they are by Debian's unzip and zipinfo.
+TEST_F(ZipFunctions, ArchivesAreMadeByUnixWithModesAndTimestamps) {
+  auto cafe = t.write("p/café.txt", std::string(3000, 'c'));
+  auto locked = t.write("p/locked.txt", "");
+  ASSERT_EQ(::chmod(cafe.c_str(), 0640), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((t / "p").c_str(), 0750), 0);
+  for (const auto& p : {cafe, locked, t / "p"}) fs::last_write_time(p, 1709654400);  // 2024-03-05 16:00 UTC
+  ASSERT_EQ(zip({t / "p"}, (t / "a.zip").string()).code, 0);
+  EXPECT_EQ(readers_refusing(t / "a.zip"), "");
+  // system, external attributes, extended timestamp of the local and the central header.
+  const auto listing = peer::tool({"/usr/bin/python3", "-c",
+                                   "import sys, zipfile, struct\n"
+                                   "z = zipfile.ZipFile(sys.argv[1]); b = open(sys.argv[1], 'rb').read()\n"
+                                   "for i in z.infolist():\n"
+                                   "    n, e = struct.unpack_from('<HH', b, i.header_offset + 26)\n"
+                                   "    local = b[i.header_offset + 30 + n:i.header_offset + 30 + n + e]\n"
+                                   "    print(i.filename, i.create_system, oct(i.external_attr >> 16), i.external_attr & 0xffff,"
+                                   " i.extra.hex(), local.hex())\n",
+                                   (t / "a.zip").string()});
+  EXPECT_EQ(listing.out,
+            "p/ 3 0o40750 16 55540500018041e765 55540500018041e765\n"
+            "p/café.txt 3 0o100640 0 55540500018041e765 55540500018041e765\n"
+            "p/locked.txt 3 0o100444 1 55540500018041e765 55540500018041e765\n");
+  const auto unzip_list = peer::tool({"unzip", "-l", (t / "a.zip").string()});
+  EXPECT_NE(unzip_list.out.find("2024-03-05 16:00   p/café.txt\n"), std::string::npos) << unzip_list.out;
+  const auto zipinfo = peer::tool({"zipinfo", (t / "a.zip").string()});
+  EXPECT_NE(zipinfo.out.find("-rw-r-----  2.0 unx     3000 bx defX 24-Mar-05 16:00 p/café.txt\n"), std::string::npos)
+      << zipinfo.out;
+  // VL_Unzip reads its own archive back.
+  ASSERT_EQ(unzip(t / "a.zip", (t / "out").string()).code, 0);
+  EXPECT_EQ(peer::tool({"diff", "-r", (t / "p").string(), (t / "out/p").string()}).status, 0);
+}
+
+// A link in the archive's place is followed: the file it names gets the archive, the link
+// stays. What is no regular file is never replaced.
+TEST_F(ZipFunctions, AnArchivePathThatIsALinkKeepsTheLink) {
+  auto a = t.write("a.txt", "a");
+  auto real = t.write("elsewhere/real.zip", "older");
+  fs::create_symlink(real, t / "link.zip");
+  fs::create_symlink("link.zip", t / "chain.zip");
+  fs::create_symlink("elsewhere/new.zip", t / "dangling.zip");
+  for (const char* name : {"link.zip", "chain.zip", "dangling.zip"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(zip({a}, (t / name).string()).code, 0);
+    EXPECT_TRUE(fs::is_symlink(t / name));
+    EXPECT_EQ(entries_of(t / name), "a.txt\n");
+  }
+  EXPECT_EQ(entries_of(real), "a.txt\n");
+  EXPECT_EQ(entries_of(t / "elsewhere/new.zip"), "a.txt\n");
+  EXPECT_EQ(entries_below(t / "elsewhere"), 2u);
+
+  fs::create_symlink("loop2.zip", t / "loop1.zip");
+  fs::create_symlink("loop1.zip", t / "loop2.zip");
+  ASSERT_EQ(::mkfifo((t / "pipe.zip").c_str(), 0600), 0);
+  ASSERT_EQ(::mknod((t / "null.zip").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  fs::create_directory(t / "folder.zip");
+  fs::create_symlink("pipe.zip", t / "to-pipe.zip");
+  struct Case {
+    const char* name;
+    fmx::errcode code;
+    fs::file_type type;
+  } cases[] = {{"loop1.zip", ELOOP, fs::symlink_file},
+               {"pipe.zip", EINVAL, fs::fifo_file},
+               {"to-pipe.zip", EINVAL, fs::symlink_file},
+               {"null.zip", EINVAL, fs::character_file},
+               {"folder.zip", EISDIR, fs::directory_file}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FAILS_WITH(zip({a}, (t / c.name).string()), c.code);
+    EXPECT_EQ(fs::symlink_status(t / c.name).type(), c.type);
+  }
+  EXPECT_EQ(fs::status(t / "pipe.zip").type(), fs::fifo_file);
+  EXPECT_TRUE(fs::is_empty(t / "folder.zip"));
+  // Nothing left beside them: the files and links above, the input.
+  EXPECT_EQ(entries_below(t.root()), 13u);
 }
 
 TEST(ZipEntryNames, SafeNamesStayInsideTheTarget) {
@@ -390,9 +599,9 @@ TEST(ZipWriterZip64, OffsetsPast4GiB) {
     FileDescriptor out(::open(archive.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     ASSERT_EQ(::lseek(out.get(), static_cast<off_t>(k4GiB + 12345), SEEK_SET), static_cast<off_t>(k4GiB + 12345));
     ZipWriter zip(out.get());
-    zip.add_folder("far/", 1709634031);
-    zip.add_file("far/one", 1709634031, 1000, zeros(1000));
-    zip.add_file("far/two", 1709634031, 0, zeros(0));
+    zip.add_folder("far/", 1709634031, S_IFDIR | 0755);
+    zip.add_file("far/one", 1709634031, S_IFREG | 0644, 1000, zeros(1000));
+    zip.add_file("far/two", 1709634031, S_IFREG | 0644, 0, zeros(0));
     zip.finish();
   }
   expect_zero_entries(archive, {{"far/", 0}, {"far/one", 1000}, {"far/two", 0}}, false);
@@ -407,8 +616,8 @@ TEST(ZipWriterZip64, ALargeFilesHeaderHoldsZip64Sizes) {
   {
     FileDescriptor out(::open(archive.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     ZipWriter zip(out.get());
-    zip.add_file("was large", 1709634031, 5 * k4GiB, zeros(3000));
-    zip.add_file("small", 1709634031, 10, zeros(10));
+    zip.add_file("was large", 1709634031, S_IFREG | 0644, 5 * k4GiB, zeros(3000));
+    zip.add_file("small", 1709634031, S_IFREG | 0644, 10, zeros(10));
     zip.finish();
   }
   expect_zero_entries(archive, {{"small", 10}, {"was large", 3000}});
