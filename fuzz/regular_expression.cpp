@@ -2,7 +2,8 @@
 // hang (a runaway search ends at the engine's limits or the call's time budget as an
 // error), and the results keep their promises. How the engine bounds a search (pieces of
 // start positions, or a callout at each) must change nothing: it finds what one plain
-// search of the pattern finds.
+// search of the pattern finds, with pieces small enough for short texts to cross their
+// edges.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/encoding.h"
+#include "support/one_search.h"
 #include "support/plugin_call.h"
 #include "core/errors.h"
 #include "text/compiled_expression.h"
@@ -37,72 +39,31 @@ std::vector<std::string> texts_of(const uint8_t* data, std::size_t size) {
   return texts;
 }
 
-struct FreeCode {
-  void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-};
-using Code = std::unique_ptr<pcre2_code, FreeCode>;
-
-Code compile(const std::string& pattern, uint32_t options) {
-  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  pcre2_set_compile_extra_options(context, PCRE2_EXTRA_ALLOW_LOOKAROUND_BSK);
-  int error = 0;
-  PCRE2_SIZE offset = 0;
-  Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
-                          &error, &offset, context));
-  pcre2_compile_context_free(context);
-  if (code) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-  return code;
-}
-
-int count_callout(pcre2_callout_block*, void*) { return 0; }
-
-// The first match's offsets, or the library's failure code.
-std::vector<PCRE2_SIZE> first_match(const pcre2_code* code, const std::string& subject) {
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
-  pcre2_match_context* context = pcre2_match_context_create(nullptr);
-  pcre2_set_match_limit(context, 100000);
-  pcre2_set_heap_limit(context, 16 * 1024);
-  pcre2_set_callout(context, count_callout, nullptr);
-  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                             0, 0, data, context);
-  std::vector<PCRE2_SIZE> answer{static_cast<PCRE2_SIZE>(rc)};
-  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data);
-  for (int i = 0; i < 2 * rc; ++i) answer.push_back(offsets[i]);
-  pcre2_match_context_free(context);
-  pcre2_match_data_free(data);
-  return answer;
-}
-
 // The engine's search (in pieces of start positions, or with the start-position callout)
 // finds what one plain search finds; the callout never changes whether a pattern compiles.
+// The flags' bits 0-3 are the compile options, 4 and 5 match options, 7 a start offset.
 void check_engine(const std::string& pattern, const std::string& subject, uint8_t flags) {
   const uint32_t options = ((flags & 1) ? PCRE2_CASELESS : 0) | ((flags & 2) ? PCRE2_MULTILINE : 0) |
                            ((flags & 4) ? PCRE2_DOTALL : 0) | ((flags & 8) ? PCRE2_EXTENDED : 0);
-  const Code plain = compile(pattern, options);
-  const Code instrumented = compile(PatternWithStartCallout(pattern), options);
-  require(!plain == !instrumented);
+  const uint32_t match_options =
+      ((flags & 16) ? PCRE2_NOTEMPTY_ATSTART : 0) | ((flags & 32) ? PCRE2_NOTEMPTY : 0);
+  const std::size_t offset = (flags & 128) ? subject.size() / 2 : 0;
+  const vltest::PlainExpression plain(pattern, options);
+  const vltest::PlainExpression instrumented(PatternWithStartCallout(pattern), options);
+  require(plain.compiled() == instrumented.compiled());
   std::unique_ptr<CompiledExpression> ours;
   try {
     ours = std::make_unique<CompiledExpression>(pattern, options);
   } catch (const VLPlugin_Exception&) {
   }
-  require(!plain == !ours);
-  if (!plain) return;
-  const auto expected = first_match(plain.get(), subject);
+  require(plain.compiled() == (ours != nullptr));
+  if (!plain.compiled()) return;
+  const auto expected = plain.first_match(subject, offset, match_options);
   if (static_cast<int>(expected[0]) < 0 && static_cast<int>(expected[0]) != PCRE2_ERROR_NOMATCH)
-    return;  // a limit of the plain search
-  MatchGroups groups;
-  std::vector<PCRE2_SIZE> found;
+    return;  // a limit of the plain search, or an offset inside a character
+  vltest::MatchAnswer found;
   try {
-    if (!ours->find(subject, 0, 0, groups)) {
-      found = {static_cast<PCRE2_SIZE>(PCRE2_ERROR_NOMATCH)};
-    } else {
-      found = {static_cast<PCRE2_SIZE>(groups.count)};
-      for (int i = 0; i < groups.count; ++i) {
-        found.push_back(groups.start(i));
-        found.push_back(groups.end(i));
-      }
-    }
+    found = vltest::EngineFirstMatch(*ours, subject, offset, match_options);
   } catch (const VLPlugin_Exception&) {
     return;  // the engine's limits or the budget
   }
@@ -118,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string& expression = t[0];
   const std::string& text = t[1];
   const std::string& replacement = t[2];
+  // Pieces of a few start positions, so that short texts cross many of their edges.
+  FixSearchPieceForTesting(size % 5);
   // The expression as the plug-in reads it: up to its first zero byte, which texts_of made
   // impossible.
   check_engine(expression, text, flags);

@@ -37,11 +37,9 @@ struct FreeCompileContext {
   void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
 };
 
-std::shared_ptr<const CompiledCode> compile(std::string_view pattern, uint32_t options) {
-  const bool in_pieces = SearchableInPieces(pattern);
-  const std::string compiled_pattern =
-      in_pieces ? std::string(pattern) : PatternWithStartCallout(pattern);
-  if (in_pieces) options |= PCRE2_USE_OFFSET_LIMIT;
+using OwnedCode = std::unique_ptr<pcre2_code, FreeCode>;
+
+OwnedCode compile_code(const std::string& pattern, uint32_t options) {
   const std::unique_ptr<pcre2_compile_context, FreeCompileContext> compile_context(
       pcre2_compile_context_create(nullptr));
   if (!compile_context) throw std::bad_alloc();
@@ -50,23 +48,39 @@ std::shared_ptr<const CompiledCode> compile(std::string_view pattern, uint32_t o
   pcre2_set_compile_extra_options(compile_context.get(), PCRE2_EXTRA_ALLOW_LOOKAROUND_BSK);
   int error = 0;
   PCRE2_SIZE error_offset = 0;
-  pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compiled_pattern.data()), compiled_pattern.size(),
-                    options, &error, &error_offset, compile_context.get());
+  OwnedCode code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                               options, &error, &error_offset, compile_context.get()));
   if (!code) {
     if (error == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
     raise_expression_error();
   }
-  std::unique_ptr<pcre2_code, FreeCode> owned(code);
-  // A pattern opening with (*NO_JIT) "compiles" without machine code.
-  std::size_t jit_size = 0;
-  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0 &&
-                   pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jit_size) == 0 && jit_size > 0;
+  return code;
+}
+
+bool anchored(const pcre2_code* code) {
   uint32_t all_options = 0;
   pcre2_pattern_info(code, PCRE2_INFO_ALLOPTIONS, &all_options);
-  auto compiled = std::make_shared<const CompiledCode>(
-      code, jit, in_pieces && !(all_options & PCRE2_ANCHORED));
-  owned.release();
+  return (all_options & PCRE2_ANCHORED) != 0;
+}
+
+std::shared_ptr<const CompiledCode> compile(std::string_view pattern, uint32_t options) {
+  bool in_pieces = SearchableInPieces(pattern);
+  OwnedCode code = in_pieces ? compile_code(std::string(pattern), options | PCRE2_USE_OFFSET_LIMIT)
+                             : compile_code(PatternWithStartCallout(pattern), options);
+  // An anchored pattern has one start position: no pieces, no callout.
+  if (in_pieces && anchored(code.get())) {
+    in_pieces = false;
+  } else if (in_pieces && !PieceStarts::Allowed(code.get())) {
+    in_pieces = false;
+    code = compile_code(PatternWithStartCallout(pattern), options);
+  }
+  // A pattern opening with (*NO_JIT) "compiles" without machine code.
+  std::size_t jit_size = 0;
+  const bool jit = pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0 &&
+                   pcre2_pattern_info(code.get(), PCRE2_INFO_JITSIZE, &jit_size) == 0 &&
+                   jit_size > 0;
+  auto compiled = std::make_shared<const CompiledCode>(code.get(), jit, in_pieces);
+  code.release();
   return compiled;
 }
 
@@ -96,28 +110,33 @@ CompiledExpression::CompiledExpression(const std::string& pattern, uint32_t opti
 bool CompiledExpression::find(std::string_view subject, std::size_t offset, uint32_t options,
                               MatchGroups& groups) const {
   if (budget_->spent_at_search()) raise_expression_error();
-  const auto search = [&](std::size_t from) {
+  const auto search = [&](std::size_t from, uint32_t with) {
     return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                       from, options, match_data_.get(), context_.get());
+                       from, with, match_data_.get(), context_.get());
   };
   int rc = 0;
   if (!code_->in_pieces || subject.size() - offset <= budget_->piece()) {
-    rc = search(offset);
+    rc = search(offset, options);
   } else {
     // Start positions offset, offset + 1, ... in pieces, each up to its offset limit, the
-    // budget looked at between them.
+    // budget looked at between them. A later piece starts where one search would go on,
+    // and is no search's start: an empty match is refused only at the first, and the
+    // first piece's check of the UTF-8 covered the rest of the subject.
+    uint32_t piece_options = options;
     for (std::size_t from = offset, pieces = 0;; ++pieces) {
       const std::size_t piece = budget_->piece();
       const bool last = subject.size() - from <= piece;
       pcre2_set_offset_limit(context_.get(), last ? PCRE2_UNSET : from + piece);
-      rc = search(from);
+      rc = search(from, piece_options);
       if (rc != PCRE2_ERROR_NOMATCH || last) break;
       // Most searches end in their first piece: the clock is read only after one did not.
       if (pieces == 0 ? budget_->spent_after_first_piece() : budget_->spent_after_piece()) {
         pcre2_set_offset_limit(context_.get(), PCRE2_UNSET);
         raise_expression_error();
       }
-      from += piece + 1;
+      from = code_->piece_starts.after(subject, from + piece);
+      piece_options = (options & ~PCRE2_NOTEMPTY_ATSTART) |
+                      (code_->piece_starts.utf ? PCRE2_NO_UTF_CHECK : 0);
     }
     pcre2_set_offset_limit(context_.get(), PCRE2_UNSET);
   }

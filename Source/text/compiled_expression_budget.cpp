@@ -21,13 +21,22 @@ constexpr int64_t kShortPiece = 5'000'000;
 constexpr int64_t kLongPiece = 20'000'000;
 constexpr std::size_t kLargestPiece = std::size_t{1} << 40;
 
+thread_local std::optional<std::size_t> fixed_piece;
+
 }  // namespace
+
+void FixSearchPieceForTesting(std::optional<std::size_t> piece) { fixed_piece = piece; }
 
 MatchBudget::MatchBudget(std::size_t text_bytes)
     : deadline_(coarse_now() + kBaseNanoseconds +
                 kNanosecondsPerByte *
                     static_cast<int64_t>(std::min<std::size_t>(text_bytes, std::size_t{1} << 40))),
-      last_piece_end_(coarse_now()) {}
+      last_piece_end_(coarse_now()) {
+  if (fixed_piece) {
+    piece_ = *fixed_piece;
+    piece_fixed_ = true;
+  }
+}
 
 bool MatchBudget::spent_now() noexcept {
   if (!spent_ && coarse_now() > deadline_) spent_ = true;
@@ -50,6 +59,7 @@ bool MatchBudget::spent_after_piece() noexcept {
   const int64_t now = coarse_now();
   const int64_t took = now - last_piece_end_;
   last_piece_end_ = now;
+  if (piece_fixed_) return spent_now();
   if (took < kShortPiece && piece_ < kLargestPiece) piece_ *= 2;
   if (took > kLongPiece && piece_ > 1) piece_ /= 2;
   if (!spent_ && now > deadline_) spent_ = true;
@@ -65,7 +75,7 @@ int MatchBudget::callout(pcre2_callout_block*, void* data) noexcept {
 }
 
 bool SearchableInPieces(std::string_view pattern) {
-  for (const std::string_view changes_with_pieces : {"\\G", "(*COMMIT", "(*SKIP"})
+  for (const std::string_view changes_with_pieces : {"\\G", "(*COMMIT", "(*SKIP", "(*NOTEMPTY_ATSTART)"})
     if (pattern.find(changes_with_pieces) != std::string_view::npos) return false;
   return true;
 }

@@ -5,9 +5,10 @@
 //
 // The budget is looked at between searches and, within one search, either between pieces
 // of start positions (the engine's offset limit ends each piece; what a search finds is the
-// same, since every position is still tried in order) or, for patterns where pieces would
-// change what is found (\G, (*COMMIT), (*SKIP)), at a callout the engine runs at every
-// start position.
+// same, since every position is still tried in order, each piece starting where one search
+// would go on: see PieceStarts) or, for patterns where pieces would change what is found
+// (\G, (*COMMIT), (*SKIP), (*NOTEMPTY_ATSTART), patterns tried at line starts only), at a
+// callout the engine runs at every start position it tries.
 #pragma once
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,14 +51,21 @@ class MatchBudget {
   int64_t deadline_;
   int64_t last_piece_end_;
   std::size_t piece_ = 64;
+  bool piece_fixed_ = false;
   unsigned callouts_left_ = kCallsBetweenChecks;
   unsigned searches_left_ = kSearchesBetweenChecks;
   bool spent_ = false;
 };
 
+// For tests, on the calling thread: the pieces of budgets made from now on end this many
+// positions after their start and keep that size; nullopt for the usual sizes.
+void FixSearchPieceForTesting(std::optional<std::size_t> piece);
+
 // Whether a search of pattern may run in pieces of start positions with the same result:
-// not when it uses \G (true at the search's start) or verbs that end a search or move its
-// next start ((*COMMIT), (*SKIP)). Decided from the pattern's text, erring towards no.
+// not when it uses \G (true at the search's start), verbs that end a search or move its
+// next start ((*COMMIT), (*SKIP)) or refuses an empty match at the search's start only
+// ((*NOTEMPTY_ATSTART)). Decided from the pattern's text, erring towards no; the compiled
+// pattern may still rule pieces out (PieceStarts::Allowed).
 bool SearchableInPieces(std::string_view pattern);
 
 // The pattern with a callout that the engine runs at each start position it tries: placed

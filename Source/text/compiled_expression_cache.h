@@ -11,11 +11,16 @@
 #include <memory>
 #include <string_view>
 
+#include "text/piece_starts.h"
+
 struct CompiledCode {
   CompiledCode(const CompiledCode&) = delete;
   CompiledCode& operator=(const CompiledCode&) = delete;
   CompiledCode(pcre2_code* compiled, bool jit_compiled, bool searched_in_pieces)
-      : code(compiled), jit(jit_compiled), in_pieces(searched_in_pieces) {}
+      : code(compiled),
+        jit(jit_compiled),
+        in_pieces(searched_in_pieces),
+        piece_starts(PieceStarts::Of(compiled)) {}
   ~CompiledCode() { pcre2_code_free(code); }
 
   pcre2_code* const code;
@@ -23,6 +28,7 @@ struct CompiledCode {
   // Searched in pieces of start positions (compiled to take an offset limit); otherwise the
   // pattern carries the start-position callout, or is anchored (one start position).
   const bool in_pieces;
+  const PieceStarts piece_starts;
 };
 
 // The code of pattern with options among the thread's last few patterns, or null.
