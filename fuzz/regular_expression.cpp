@@ -2,7 +2,7 @@
 // hang (a runaway search ends at the engine's limits or the call's time budget as an
 // error), and the results keep their promises. How the engine bounds a search (pieces of
 // start positions, or a callout at each) must change nothing: it finds what one plain
-// search of the pattern finds, with pieces small enough for short texts to cross their
+// search of the pattern finds (with the library's JIT or without), with pieces small enough for short texts to cross their
 // edges.
 #include <cstddef>
 #include <cstdint>
@@ -58,16 +58,13 @@ void check_engine(const std::string& pattern, const std::string& subject, uint8_
   }
   require(plain.compiled() == (ours != nullptr));
   if (!plain.compiled()) return;
-  const auto expected = plain.first_match(subject, offset, match_options);
-  if (static_cast<int>(expected[0]) < 0 && static_cast<int>(expected[0]) != PCRE2_ERROR_NOMATCH)
-    return;  // a limit of the plain search, or an offset inside a character
   vltest::MatchAnswer found;
   try {
     found = vltest::EngineFirstMatch(*ours, subject, offset, match_options);
   } catch (const VLPlugin_Exception&) {
     return;  // the engine's limits or the budget
   }
-  require(found == expected);
+  require(plain.answers_as_one_search(found, subject, offset, match_options));
 }
 
 }  // namespace

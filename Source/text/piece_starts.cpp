@@ -16,26 +16,23 @@ bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0
 }  // namespace
 
 PieceStarts PieceStarts::Of(const pcre2_code* code) {
-  const uint32_t newline = info(code, PCRE2_INFO_NEWLINE);
-  const bool pair_is_one_break = newline == PCRE2_NEWLINE_CRLF ||
-                                 newline == PCRE2_NEWLINE_ANYCRLF || newline == PCRE2_NEWLINE_ANY;
   PieceStarts starts;
   starts.utf = (info(code, PCRE2_INFO_ALLOPTIONS) & PCRE2_UTF) != 0;
-  starts.skips_lf_after_cr = pair_is_one_break && info(code, PCRE2_INFO_HASCRORLF) == 0;
   return starts;
 }
 
 bool PieceStarts::Allowed(const pcre2_code* code) {
+  const uint32_t newline = info(code, PCRE2_INFO_NEWLINE);
+  const bool pair_is_one_break = newline == PCRE2_NEWLINE_CRLF ||
+                                 newline == PCRE2_NEWLINE_ANYCRLF || newline == PCRE2_NEWLINE_ANY;
   return info(code, PCRE2_INFO_FIRSTCODETYPE) != kFirstCodeAtLineStart &&
-         (info(code, PCRE2_INFO_ALLOPTIONS) & PCRE2_FIRSTLINE) == 0;
+         (info(code, PCRE2_INFO_ALLOPTIONS) & PCRE2_FIRSTLINE) == 0 &&
+         !(pair_is_one_break && info(code, PCRE2_INFO_HASCRORLF) == 0);
 }
 
 std::size_t PieceStarts::after(std::string_view subject, std::size_t limit) const {
   std::size_t next = limit + 1;
   if (utf)
     while (next < subject.size() && is_continuation_byte(subject[next])) ++next;
-  if (skips_lf_after_cr && subject[next - 1] == '\r' && next < subject.size() &&
-      subject[next] == '\n')
-    ++next;
   return next;
 }

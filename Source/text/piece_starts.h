@@ -10,22 +10,21 @@
 #include <string_view>
 
 struct PieceStarts {
-  // Read from the compiled pattern: its UTF mode, its newline convention and whether it
-  // matches CR or LF itself.
+  // Read from the compiled pattern: its UTF mode.
   static PieceStarts Of(const pcre2_code* code);
 
-  // Whether pieces can find what one search finds at all: not for a pattern the library
-  // tries only at line starts (.* or ^ in multi-line mode opening every branch), which a
-  // piece's own first position is not, nor for one whose first line is its whole reach.
+  // Whether pieces can find what one search finds at all. Not for a pattern the library
+  // tries only at line starts (.* or multi-line ^ opening every branch), which a piece's
+  // own first position is not; nor for one limited to its first line; nor where the
+  // newline convention reads CR LF as one break (CRLF, ANYCRLF, ANY) and the pattern has
+  // no CR or LF of its own: the interpreter then never starts on the LF of a pair, but the
+  // JIT's scans for a pattern's first characters can, so a piece's start could not follow
+  // both.
   static bool Allowed(const pcre2_code* code);
 
   // The position one search tries after failing at every position up to limit (limit less
-  // than subject's size): the next character's first byte in UTF mode, and past the LF of
-  // a CR LF pair where the library steps over it.
+  // than subject's size): the next character's first byte in UTF mode.
   std::size_t after(std::string_view subject, std::size_t limit) const;
 
   bool utf = false;
-  // The newline convention reads CR LF as one break (CRLF, ANYCRLF, ANY) and the pattern
-  // has no CR or LF of its own: the library never starts an attempt between the two.
-  bool skips_lf_after_cr = false;
 };

@@ -32,6 +32,16 @@ MatchAnswer PlainExpression::first_match(const std::string& subject, std::size_t
   return answer;
 }
 
+bool PlainExpression::answers_as_one_search(const MatchAnswer& found, const std::string& subject,
+                                            std::size_t offset, uint32_t match_options) const {
+  for (const bool jit : {true, false}) {
+    const MatchAnswer expected = first_match(subject, offset, match_options, jit);
+    const int rc = static_cast<int>(expected[0]);
+    if (found == expected || (rc < 0 && rc != PCRE2_ERROR_NOMATCH)) return true;
+  }
+  return false;
+}
+
 MatchAnswer EngineFirstMatch(const CompiledExpression& expression, const std::string& subject,
                              std::size_t offset, uint32_t match_options) {
   MatchGroups groups;

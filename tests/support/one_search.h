@@ -30,6 +30,12 @@ class PlainExpression {
   MatchAnswer first_match(const std::string& subject, std::size_t offset = 0,
                           uint32_t match_options = 0, bool jit = true) const;
 
+  // Whether found is what one search answers, with the JIT or without: the two can differ
+  // (the JIT's scans for a pattern's first characters may start on the LF of a CR LF pair
+  // the interpreter steps over). A reference that reaches a limit counts as no reference.
+  bool answers_as_one_search(const MatchAnswer& found, const std::string& subject,
+                             std::size_t offset = 0, uint32_t match_options = 0) const;
+
  private:
   struct FreeCode {
     void operator()(pcre2_code* c) const { pcre2_code_free(c); }

@@ -61,13 +61,14 @@ const std::string kLines = repeated("ten men need one pen\r", 8) + "ten men need
 
 TEST(SearchPieces, AnswerAsOneSearchAtEveryPieceSize) {
   const PiecesCase cases[] = {
-      // Newline conventions: no piece starts between the CR and LF of a pair where the
-      // library reads the pair as one break, unless the pattern matches CR or LF itself.
+      // Newline conventions: where the library reads CR LF as one break and the pattern
+      // matches neither itself, searched whole; otherwise in pieces starting anywhere.
       {"(*CRLF).", 0, kPairs},
       {"(*CRLF).*q", 0, kPairs},
       {"(*CRLF)(?m)^.", 0, kPairs},
       {"(*CRLF)(*NO_DOTSTAR_ANCHOR).*q", 0, kPairs},
       {"(*CRLF)(*NO_JIT).", 0, kPairs},
+      {"(*CRLF).x", 0, kPairs + "x"},  // the JIT alone would start on an LF
       {"(*CRLF)\\n", 0, kPairs},
       {"(*CRLF)[^\\r]", 0, kPairs},
       {"(*CRLF).$", PCRE2_MULTILINE, kPairs},
@@ -129,12 +130,15 @@ TEST(SearchPieces, AnswerAsOneSearchAtEveryPieceSize) {
     const vltest::PlainExpression plain(c.pattern, c.options);
     ASSERT_TRUE(plain.compiled()) << c.pattern;
     for (const uint32_t match_options : {0u, PCRE2_NOTEMPTY_ATSTART, PCRE2_NOTEMPTY}) {
-      const auto expected = plain.first_match(c.text, 0, match_options);
+      std::optional<vltest::MatchAnswer> first;
       for (const std::size_t piece : kPieceSizes) {
         const FixedPieces pieces(piece);
         const CompiledExpression ours(c.pattern, c.options, c.text.size());
-        EXPECT_EQ(engine_answer(ours, c.text, match_options), expected)
+        const auto found = engine_answer(ours, c.text, match_options);
+        EXPECT_TRUE(plain.answers_as_one_search(found, c.text, 0, match_options))
             << c.pattern << " / pieces of " << piece << " / match options " << match_options;
+        if (!first) first = found;
+        EXPECT_EQ(found, *first) << c.pattern << " / pieces of " << piece;
       }
     }
   }
@@ -155,6 +159,7 @@ TEST(SearchPieces, CallsAnswerTheirMatchAcrossPieceEdges) {
       {repeated("\r\n", 40) + "xyz", "(*CRLF).", "", "", false, "x"},
       {repeated("\r\n", 32) + "xyz", "(*CRLF)(?m)^.", "", "", false, "x"},
       {repeated("\r\n", 9) + "aq", "(*CRLF).*q", "", "", false, "aq"},
+      {repeated("\r\n", 9) + "xx", "(*CRLF).x", "", "", false, "xx"},
       {repeated("\r\n", 40) + "xyz", "(*CRLF).", "g", "<$0>", true,
        repeated("\r\n", 40) + "<x><y><z>"},
       {repeated("\xC3\xA9", 30) + "1\xC3\xA9" + "2", "(*UTF)\\d", "g", "#", true,
