@@ -4,8 +4,8 @@
 // "velmora" is the function called as the host calls it on the text given; "vlhost" runs
 // the whole process a user runs, reading the file with VL_FileReadText. Then substitution
 // whose replacement is longer than the match, over 1, 2 and 4 million matches (linear), and
-// a pattern opening with .* (tried at line starts only) over 1,000,000 lines joined by the
-// host's return, which is no line break for it: one attempt, no match.
+// patterns opening with .* (tried at line starts only) and .+ over 1,000,000 lines joined by
+// the host's return, which is no line break for them: no match.
 #include <functional>
 #include <memory>
 #include <random>
@@ -93,10 +93,10 @@ void substitution_growth(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void line_start_pattern_no_match(benchmark::State& state) {
+void long_line_no_match(benchmark::State& state, const char* expression) {
   std::string lines;
   for (int i = 0; i < 1'000'000; ++i) lines += "ten men need one pen\r";
-  const bench_call::HostCall call(VL_RegularExpression, 240, {vltest::text(lines), ".*needle", ""});
+  const bench_call::HostCall call(VL_RegularExpression, 240, {vltest::text(lines), expression, ""});
   call.time(state);
 }
 
@@ -118,8 +118,10 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3)
       ->Complexity(benchmark::oN);
-  benchmark::RegisterBenchmark("LineStartPatternNoMatch", line_start_pattern_no_match)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(3);
+  for (const char* expression : {".*needle", ".+needle"})
+    benchmark::RegisterBenchmark((std::string("LongLineNoMatch/") + expression).c_str(),
+                                 [expression](benchmark::State& s) { long_line_no_match(s, expression); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
   return bench_ratio::run(argc, argv);
 }

@@ -16,9 +16,9 @@ int64_t coarse_now() noexcept {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// Pieces of a search aim at taking between these.
-constexpr int64_t kShortPiece = 5'000'000;
+// The time a piece of a search may always take.
 constexpr int64_t kLongPiece = 20'000'000;
+constexpr int64_t kMostGrowth = 16;
 constexpr std::size_t kLargestPiece = std::size_t{1} << 40;
 
 thread_local std::optional<std::size_t> fixed_piece;
@@ -59,10 +59,19 @@ bool MatchBudget::spent_after_piece() noexcept {
   const int64_t now = coarse_now();
   const int64_t took = now - last_piece_end_;
   last_piece_end_ = now;
-  if (piece_fixed_) return spent_now();
-  if (took < kShortPiece && piece_ < kLargestPiece) piece_ *= 2;
-  if (took > kLongPiece && piece_ > 1) piece_ /= 2;
   if (!spent_ && now > deadline_) spent_ = true;
+  if (piece_fixed_ || spent_) return spent_;
+  // A piece may take a quarter of the time left (at least kLongPiece). The next grows as
+  // far as twice the cost of this one per position would fit (up to kMostGrowth times), so
+  // the clock is still read well before the end; one whose cost is its first position (a
+  // full attempt over a long line, such as .+x) soon makes few pieces.
+  const int64_t allowed = std::max(kLongPiece, (deadline_ - now) / 4);
+  if (took > allowed) {
+    if (piece_ > 1) piece_ /= 2;
+  } else {
+    const int64_t growth = std::clamp<int64_t>(allowed / (2 * std::max<int64_t>(took, 1)), 1, kMostGrowth);
+    piece_ = std::min(kLargestPiece, piece_ * static_cast<std::size_t>(growth));
+  }
   return spent_;
 }
 

@@ -35,7 +35,7 @@ class MatchBudget {
   // After a search's first piece found nothing: whether the time is spent.
   bool spent_after_first_piece() noexcept;
   // After a later piece found nothing: whether the time is spent; the next piece is sized
-  // so a piece takes a few milliseconds.
+  // so that it takes a few milliseconds, or up to a quarter of the time left.
   bool spent_after_piece() noexcept;
 
   // The library's callout, given this budget as its data: 0 to go on, PCRE2_ERROR_CALLOUT

@@ -177,10 +177,12 @@ TEST(SearchPieces, CallsAnswerTheirMatchAcrossPieceEdges) {
   }
 }
 
-// A pattern opening with .* is tried at line starts only, and the host's return is no line
-// break: over one long line it is one attempt, answered within the budget.
-TEST(SearchPieces, LineStartPatternsOverLongTextsAnswerNoMatch) {
+// Over one long line (the host's return is no line break for the library) a pattern
+// opening with .* is one attempt at the line's start; one opening with .+ is a full attempt
+// at each piece's first position, so pieces soon grow long. Both answer within the budget.
+TEST(SearchPieces, PatternsOpeningWithDotRepeatsOverLongLinesAnswerNoMatch) {
   const std::string text = repeated("ten men need one pen\r", 1000000);
   EXPECT_EQ(RegularExpressionResult(text, ".*needle", "", "", false), "");
+  EXPECT_EQ(RegularExpressionResult(text, ".+needle", "", "", false), "");
   EXPECT_EQ(RegularExpressionResult(text + "needle", ".*needle", "", "", false), text + "needle");
 }
