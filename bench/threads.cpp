@@ -97,10 +97,58 @@ const char* const kSchema =
     "<xs:attribute name=\"id\" type=\"xs:integer\"/><xs:attribute name=\"n\" type=\"xs:integer\"/>"
     "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>";
 
+// The records in a default namespace, queried through a bound prefix.
+std::string records_in_namespace() {
+  std::string xml = records_xml();
+  const std::string root = "<records>";
+  return xml.replace(xml.find(root), root.size(), "<records xmlns=\"urn:velmora:records\">");
+}
+
+// A stylesheet text that imports `parts` files, each including a file of its own, as large
+// stylesheet collections are built; written into `folder`. Each part has a few templates of
+// its own, so that compiling it is work; the main one calls a template of every part.
+std::string write_imported_stylesheets(const fs::path& folder, int parts) {
+  const std::string head = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+  std::string main = head + "<xsl:output method=\"xml\"/>";
+  std::string calls;
+  for (int i = 0; i < parts; ++i) {
+    const std::string n = std::to_string(i);
+    const fs::path part = folder / ("part-" + n + ".xsl"), included = folder / ("included-" + n + ".xsl");
+    std::string body;
+    for (int t = 0; t < 8; ++t)
+      body += "<xsl:template match=\"record[@n = " + std::to_string(t) + "]\" mode=\"m" + n +
+              "\"><r k=\"{@id}\" p=\"" + n + "\"><xsl:value-of select=\"concat(name, '-', value * " +
+              std::to_string(t + 1) + ")\"/></r></xsl:template>";
+    std::ofstream(part.string()) << head << "<xsl:include href=\"" << included.string() << "\"/>" << body
+                                 << "<xsl:template name=\"part" << n << "\"><xsl:apply-templates select=\"record[" << (i % 20 + 1)
+                                 << "]\" mode=\"m" << n << "\"/></xsl:template></xsl:stylesheet>";
+    std::ofstream(included.string()) << head << "<xsl:variable name=\"v" << n << "\" select=\"'" << n
+                                     << "'\"/><xsl:template name=\"inc" << n << "\"><i><xsl:value-of select=\"$v" << n
+                                     << "\"/></i></xsl:template></xsl:stylesheet>";
+    main += "<xsl:import href=\"" + part.string() + "\"/>";
+    calls += "<xsl:call-template name=\"part" + n + "\"/>";
+    if (i % 10 == 0) calls += "<xsl:call-template name=\"inc" + n + "\"/>";
+  }
+  // xsl:import comes before anything else in a stylesheet.
+  const std::string output = "<xsl:output method=\"xml\"/>";
+  main.erase(main.find(output), output.size());
+  return main + output + "<xsl:template match=\"/records\"><out>" + calls +
+         "</out></xsl:template></xsl:stylesheet>";
+}
+
+// Debian's DocBook XHTML stylesheets, when they are installed (docbook-xsl): a stylesheet
+// that imports them, and a small article.
+const char* const kDocBookXHTML = "/usr/share/xml/docbook/stylesheet/docbook-xsl/xhtml/docbook.xsl";
+const char* const kDocBookArticle =
+    "<article><title>Notes</title><para>One <emphasis>small</emphasis> article.</para>"
+    "<section><title>Part</title><itemizedlist><listitem><para>a</para></listitem>"
+    "<listitem><para>b</para></listitem></itemizedlist></section></article>";
+
 // Inputs shared by all threads, read only.
 struct Inputs {
   bench_files::BenchFolder folder{"velmora-bench-threads-%%%%-%%%%"};
   std::string xml = records_xml();
+  std::string xml_in_namespace = records_in_namespace();
   std::string json = records_json();
   std::string lines;  // about 1 KB of log-like lines, "\r" between them
   std::string latin;  // the same with accented letters, for a single-byte encoding
@@ -108,6 +156,9 @@ struct Inputs {
   std::string bytes;  // 64 KB of text-like bytes
   std::string private_key, public_key, signature;
   std::string jpeg = bench_documents::photo_jpeg(640, 480);
+  static constexpr int kImportedParts = 60;
+  std::string imported_stylesheets;  // imports kImportedParts files, each including one
+  std::string docbook_stylesheet;
   fs::path pdf = folder.root() / "pages.pdf";
   fs::path zip_tree = folder.root() / "tree";
   fs::path memory_folder = fs::exists("/dev/shm") ? fs::path("/dev/shm") / fs::unique_path("velmora-bench-threads-%%%%-%%%%")
@@ -135,6 +186,11 @@ struct Inputs {
     private_key = read_all(key);
     public_key = read_all(pub);
     signature = vltest::call(VL_SignatureGenerateRSA, 502, {vltest::text(lines), vltest::text(private_key)}).text;
+
+    fs::create_directories(folder.root() / "xsl");
+    imported_stylesheets = write_imported_stylesheets(folder.root() / "xsl", kImportedParts);
+    docbook_stylesheet = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:import href=\"" + std::string(kDocBookXHTML) + "\"/></xsl:stylesheet>";
 
     fs::create_directories(memory_folder);
     bench_documents::write_pdf(pdf.string(), 20);
@@ -192,6 +248,21 @@ std::vector<Family> families() {
       {"XSLT", false, [&in](int) { return host_call(VL_XSLTApply, 200, {vltest::text(in.xml), kStylesheet}); }},
       {"XPath", false,
        [&in](int) { return host_call(VL_XPath, 201, {vltest::text(in.xml), "count(//record[@n > 4 and value > 500])"}); }},
+      {"XSLTImports", false,
+       [&in](int) { return host_call(VL_XSLTApply, 200, {vltest::text(in.xml), vltest::text(in.imported_stylesheets)}); }},
+      // Two stylesheets in turn: each call compiles the one it names.
+      {"XSLTCompiledEachCall", false,
+       [&in](int) {
+         std::string other = kStylesheet;
+         other.replace(other.find("method=\"xml\""), 12, "method=\"text\"");
+         return both(host_call(VL_XSLTApply, 200, {vltest::text(in.xml), kStylesheet}),
+                     host_call(VL_XSLTApply, 200, {vltest::text(in.xml), vltest::text(other)}));
+       }},
+      {"XPathNamespaces", false,
+       [&in](int) {
+         return host_call(VL_XPath, 201, {vltest::text(in.xml_in_namespace), "count(//r:record[@n > 4 and r:value > 500])",
+                                          "r=urn:velmora:records"});
+       }},
       {"SchemaValidation", false,
        [&in](int) { return host_call(VL_XMLValidate, 213, {vltest::text(in.xml), kSchema}); }},
       {"CanonicalXML", false, [&in](int) { return host_call(VL_XML_Canonical, 214, {vltest::text(in.xml)}); }},
@@ -237,6 +308,18 @@ std::vector<Family> families() {
                            vltest::number(7), vltest::number(7)});
        }},
   };
+}
+
+// The DocBook family, only where its stylesheets are installed.
+void add_docbook(std::vector<Family>& all) {
+  if (!fs::exists(kDocBookXHTML)) {
+    std::printf("(no %s: the XSLTDocBook family is left out)\n", kDocBookXHTML);
+    return;
+  }
+  Inputs& in = inputs();
+  all.push_back({"XSLTDocBook", false, [&in](int) {
+                   return host_call(VL_XSLTApply, 200, {kDocBookArticle, vltest::text(in.docbook_stylesheet)});
+                 }});
 }
 
 void run_family(benchmark::State& state, const CallerMaker& make) {
@@ -288,7 +371,8 @@ class ScalingReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   bench_call::start_session();
-  const auto all = families();
+  auto all = families();
+  add_docbook(all);
   std::map<std::string, bool> already_scaling;
   for (const auto& family : all) {
     already_scaling[family.name] = family.already_scaling;

@@ -154,21 +154,46 @@ std::size_t value_list_budget_for(std::size_t input_size) noexcept {
 }
 }  // namespace vl_xpath
 
-int RegisterNamespaces(xmlXPathContextPtr context, const std::string& list) {
+NamespaceBindings::NamespaceBindings(const std::string& list) {
   std::size_t at = 0;
   for (;;) {
     while (at < list.size() && list[at] == ' ') ++at;
-    if (at >= list.size()) return 0;
+    if (at >= list.size()) break;
     const std::size_t equals = list.find('=', at);
-    if (equals == std::string::npos) return -1;
-    const std::string prefix = list.substr(at, equals - at);
+    // A token without "=", or with no prefix, ends the list (as the library's registration
+    // refuses an empty prefix).
+    if (equals == std::string::npos || equals == at) break;
     std::size_t end = list.find(' ', equals + 1);
     if (end == std::string::npos) end = list.size();
-    const std::string uri = list.substr(equals + 1, end - equals - 1);
-    if (xmlXPathRegisterNs(context, BAD_CAST prefix.c_str(), BAD_CAST uri.c_str()) != 0) return -1;
-    if (end >= list.size()) return 0;
-    at = end + 1;
+    bind(list.substr(at, equals - at), list.substr(equals + 1, end - equals - 1));
+    at = end;
   }
+  // The strings stay where they are from here on: the declarations point into them.
+  declarations_.resize(bindings_.size());
+  pointers_.resize(bindings_.size());
+  for (std::size_t i = 0; i < bindings_.size(); ++i) {
+    declarations_[i] = xmlNs{};
+    declarations_[i].type = XML_NAMESPACE_DECL;
+    declarations_[i].prefix = BAD_CAST bindings_[i].first.c_str();
+    declarations_[i].href = BAD_CAST bindings_[i].second.c_str();
+    pointers_[i] = &declarations_[i];
+  }
+}
+
+// A prefix bound twice means its later URI.
+void NamespaceBindings::bind(std::string prefix, std::string uri) {
+  for (auto& binding : bindings_) {
+    if (binding.first == prefix) {
+      binding.second = std::move(uri);
+      return;
+    }
+  }
+  bindings_.emplace_back(std::move(prefix), std::move(uri));
+}
+
+void NamespaceBindings::apply_to(xmlXPathContextPtr context) noexcept {
+  context->namespaces = pointers_.empty() ? nullptr : pointers_.data();
+  context->nsNr = static_cast<int>(pointers_.size());
 }
 
 std::string XPathObjectAsText(xmlXPathObjectPtr object) {
@@ -242,7 +267,10 @@ std::string ApplyXPathExpression(std::string xml, const std::string& expression,
   std::string().swap(xml);
   if (document != nullptr) {
     const XPathContextLease context(document.get());
-    if (!namespaces.empty()) RegisterNamespaces(context.get(), namespaces);
+    // Bound in the context's own list, which the library looks up before its hash table: a
+    // hash table per call would draw its seed under the library's process-wide lock.
+    NamespaceBindings bindings(namespaces);
+    bindings.apply_to(context.get());
     std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
         xmlXPathEvalExpression(BAD_CAST expression.c_str(), context.get()));
     if (object != nullptr) {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -20,9 +22,23 @@ std::size_t value_list_budget_for(std::size_t input_size) noexcept;
 }  // namespace vl_xpath
 
 
-// Registers "prefix=URI" pairs separated by spaces; 0, or -1 at the first token without "="
-// or that the library refuses (pairs before it stay registered).
-int RegisterNamespaces(xmlXPathContextPtr context, const std::string& list);
+// "prefix=URI" pairs separated by spaces, as namespace declarations for an XPath context; the
+// list ends at the first token without "=" or with an empty prefix (pairs before it count).
+class NamespaceBindings {
+ public:
+  explicit NamespaceBindings(const std::string& list);
+  NamespaceBindings(const NamespaceBindings&) = delete;
+  NamespaceBindings& operator=(const NamespaceBindings&) = delete;
+  // The context uses these declarations (not copied) until its list is cleared.
+  void apply_to(xmlXPathContextPtr context) noexcept;
+
+ private:
+  void bind(std::string prefix, std::string uri);
+
+  std::vector<std::pair<std::string, std::string>> bindings_;
+  std::vector<xmlNs> declarations_;
+  std::vector<xmlNsPtr> pointers_;
+};
 std::string XPathObjectAsText(xmlXPathObjectPtr object);
 // The first node of the set, indented; otherwise the collected messages.
 std::string XPathObjectAsXML(xmlDocPtr document, xmlXPathObjectPtr object);

@@ -245,6 +245,28 @@ TEST_F(XPathTest, NamespaceLists) {
   EXPECT_EQ(r.text, "Undefined namespace prefix\n");
   // Without the third parameter the prefix is not known either.
   EXPECT_EQ(call(VL_XPath, 202, {text(xml), text("//p:x")}).text, "Undefined namespace prefix\n");
+
+  // Bare paths are evaluated by the library's streaming matcher, the others by its
+  // evaluator: both see the same bindings.
+  const std::string in_default = "<r xmlns=\"urn:d\" xmlns:\xc3\xa9=\"urn:e\"><x>3</x><\xc3\xa9:z>4</\xc3\xa9:z></r>";
+  const struct {
+    std::string xml, expression, bindings, answer;
+  } cases[] = {
+      {xml, "//p:x", "p=urn:b p=urn:a", "1"},  // a prefix bound twice: the later URI
+      {xml, "count(//p:x)", "p=urn:b p=urn:a", "1"},
+      {xml, "//p:x", "=urn:a p=urn:a", "Undefined namespace prefix\n"},  // no prefix ends the list
+      {xml, "//p:x", "p=", ""},  // the empty URI names no namespace of the document
+      {xml, "count(//p:x)", "p=", "0"},
+      {in_default, "//d:x", "d=urn:d", "3"},
+      {in_default, "string(//d:x)", "d=urn:d", "3"},
+      {in_default, "//x", "d=urn:d", ""},
+      {in_default, "//\xc3\xa9\xc3\xa9:z", "\xc3\xa9\xc3\xa9=urn:e", "4"},
+      {in_default, "concat(//d:x, //e:z)", "e=urn:e d=urn:d", "34"},
+      {in_default, "//xml:lang", "", ""},  // the xml prefix is always bound
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(call(VL_XPath, 202, {text(c.xml), text(c.expression), text(c.bindings)}).text, c.answer)
+        << c.expression << " with " << c.bindings;
 }
 
 TEST_F(XPathTest, ErrorsAreTheLibrarysMessagesWithCodeZero) {
