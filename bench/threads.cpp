@@ -60,6 +60,22 @@ Caller both(Caller first, Caller second) {
   return [first, second] { return first() && second(); };
 }
 
+// The caller after one call outside the timing: a thread's first call compiles the
+// stylesheet it keeps, and the family measures the calls that follow.
+Caller warmed(Caller call) {
+  call();
+  return call;
+}
+
+// Two texts of one stylesheet in turn, so that each call compiles the one it names.
+Caller alternating(const std::string* xml, const std::string& stylesheet) {
+  std::string other = stylesheet;
+  const std::string end = "</xsl:stylesheet>";
+  other.insert(other.rfind(end), "<xsl:variable name=\"velmora-bench-other\" select=\"1\"/>");
+  return both(host_call(VL_XSLTApply, 200, {vltest::text(*xml), vltest::text(stylesheet)}),
+              host_call(VL_XSLTApply, 200, {vltest::text(*xml), vltest::text(other)}));
+}
+
 std::string read_all(const fs::path& p) {
   std::ifstream in(p.string(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -159,6 +175,7 @@ struct Inputs {
   static constexpr int kImportedParts = 60;
   std::string imported_stylesheets;  // imports kImportedParts files, each including one
   std::string docbook_stylesheet;
+  std::string docbook_article = kDocBookArticle;
   fs::path pdf = folder.root() / "pages.pdf";
   fs::path zip_tree = folder.root() / "tree";
   fs::path memory_folder = fs::exists("/dev/shm") ? fs::path("/dev/shm") / fs::unique_path("velmora-bench-threads-%%%%-%%%%")
@@ -249,15 +266,12 @@ std::vector<Family> families() {
       {"XPath", false,
        [&in](int) { return host_call(VL_XPath, 201, {vltest::text(in.xml), "count(//record[@n > 4 and value > 500])"}); }},
       {"XSLTImports", false,
-       [&in](int) { return host_call(VL_XSLTApply, 200, {vltest::text(in.xml), vltest::text(in.imported_stylesheets)}); }},
-      // Two stylesheets in turn: each call compiles the one it names.
-      {"XSLTCompiledEachCall", false,
        [&in](int) {
-         std::string other = kStylesheet;
-         other.replace(other.find("method=\"xml\""), 12, "method=\"text\"");
-         return both(host_call(VL_XSLTApply, 200, {vltest::text(in.xml), kStylesheet}),
-                     host_call(VL_XSLTApply, 200, {vltest::text(in.xml), vltest::text(other)}));
+         return warmed(host_call(VL_XSLTApply, 200, {vltest::text(in.xml), vltest::text(in.imported_stylesheets)}));
        }},
+      {"XSLTImportsCompiledEachCall", false,
+       [&in](int) { return alternating(&in.xml, in.imported_stylesheets); }},
+      {"XSLTCompiledEachCall", false, [&in](int) { return alternating(&in.xml, kStylesheet); }},
       {"XPathNamespaces", false,
        [&in](int) {
          return host_call(VL_XPath, 201, {vltest::text(in.xml_in_namespace), "count(//r:record[@n > 4 and r:value > 500])",
@@ -318,8 +332,10 @@ void add_docbook(std::vector<Family>& all) {
   }
   Inputs& in = inputs();
   all.push_back({"XSLTDocBook", false, [&in](int) {
-                   return host_call(VL_XSLTApply, 200, {kDocBookArticle, vltest::text(in.docbook_stylesheet)});
+                   return warmed(host_call(VL_XSLTApply, 200, {kDocBookArticle, vltest::text(in.docbook_stylesheet)}));
                  }});
+  all.push_back({"XSLTDocBookCompiledEachCall", false,
+                 [&in](int) { return alternating(&in.docbook_article, in.docbook_stylesheet); }});
 }
 
 void run_family(benchmark::State& state, const CallerMaker& make) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <libxml/parserInternals.h>
-#include <libxml/uri.h>
 
+#include "text/xml/files_read.h"
 #include "text/xml/thread_spare.h"
 #include "text/xml/xml_parse_limits.h"
 
@@ -17,12 +17,7 @@ namespace {
 // The size of a local file named by a path or file: URI (0 when it cannot be told), for the
 // entity budget.
 std::size_t local_file_size(const char* uri) {
-  std::string path = uri;
-  if (path.rfind("file://", 0) == 0) {
-    XMLString unescaped(reinterpret_cast<xmlChar*>(xmlURIUnescapeString(uri + 7, 0, nullptr)));
-    path = XMLStringText(unescaped.get());
-    if (path.rfind("localhost/", 0) == 0) path.erase(0, 9);
-  }
+  const std::string path = LocalPathOf(uri);
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
 }

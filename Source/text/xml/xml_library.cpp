@@ -20,6 +20,7 @@
 #include <libxslt/xslt.h>
 #include <libxslt/xsltutils.h>
 
+#include "text/xml/files_read.h"
 #include "text/xml/thread_spare.h"
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_errors.h"
@@ -63,6 +64,7 @@ xmlParserInputPtr external_entity_loader(const char* url, const char* id,
                                          xmlParserCtxtPtr context) {
   if (!is_document_load(context)) return refuse(url, context, "external entity");
   if (url == nullptr || !is_local(url)) return refuse(url, context, "network document");
+  RecordFilesRead::opening(url);
   return xmlNoNetExternalEntityLoader(url, id, context);
 }
 

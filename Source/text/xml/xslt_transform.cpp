@@ -17,6 +17,7 @@
 
 #include "core/encoding.h"
 #include "core/errors.h"
+#include "text/xml/files_read.h"
 #include "text/xml/thread_spare.h"
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_errors.h"
@@ -101,13 +102,23 @@ std::string save_to_text(xmlDocPtr result, xsltStylesheetPtr style) {
 
 using Stylesheet = std::unique_ptr<xsltStylesheet, StylesheetFree>;
 
+// A compiled stylesheet with the files its compilation read (its imports and includes).
+struct CompiledStylesheet {
+  Stylesheet style;
+  FilesRead files;
+};
+
 // The stylesheet of the thread's last transformation, compiled: a stylesheet compiles into
 // many hash tables and dictionary references, each under the XML library's process-wide
 // lock, so a host running one stylesheet on many threads would queue there on every call.
-using LastStylesheet = LastCompiled<Stylesheet>;
+// One that imports or includes files is reused only while a look at each of them shows it
+// unchanged; otherwise it is compiled again, reading them anew.
+using LastStylesheet = LastCompiled<CompiledStylesheet>;
 
 // The stylesheet text compiled; null with `failure` set when it does not parse or compile.
-Stylesheet compile(const std::string& text, std::string& failure) {
+// Every file the compilation read is added to `files`.
+Stylesheet compile(const std::string& text, FilesRead& files, std::string& failure) {
+  const RecordFilesRead recording(files);
   XMLDocument document = ParseXMLText(text, nullptr);
   if (document == nullptr) {
     failure = failure_text(nullptr, "The stylesheet is not well-formed XML\n");
@@ -124,6 +135,15 @@ Stylesheet compile(const std::string& text, std::string& failure) {
   return style;
 }
 
+// The thread's kept stylesheet for this text when every file it read is unchanged; it is
+// then no longer kept. Otherwise an empty one.
+CompiledStylesheet take_kept(LastStylesheet* last, const std::string& text) {
+  if (last == nullptr) return {};
+  CompiledStylesheet kept = last->take(text);
+  if (kept.style != nullptr && !kept.files.unchanged()) return {};
+  return kept;
+}
+
 }  // namespace
 
 std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
@@ -137,13 +157,19 @@ std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
     std::string stylesheet_text = xslt;
     ConvertFileMakerEOLs(stylesheet_text);
     LastStylesheet* last = ThreadSpare<LastStylesheet>::get();
-    Stylesheet style = last != nullptr ? last->take(stylesheet_text) : nullptr;
-    const bool reused = style != nullptr;
-    if (!reused) style = compile(stylesheet_text, result);
+    CompiledStylesheet compiled = take_kept(last, stylesheet_text);
+    const bool reused = compiled.style != nullptr;
+    if (!reused) compiled.style = compile(stylesheet_text, compiled.files, result);
+    xsltStylesheetPtr style = compiled.style.get();
     if (style != nullptr) {
-      // Kept for the next call when it compiled without a message and reads no other file.
+      // Kept for the next call when it compiled without a message and the files it read
+      // are settled (one that imports or includes yet read none was not seen reading: not
+      // kept).
+      const bool seen_reading = compiled.files.settled() &&
+                                (!compiled.files.empty() ||
+                                 (style->imports == nullptr && style->docList == nullptr));
       const bool keep = reused || (g_last_xslt_error_text.empty() && xmlGetLastError() == nullptr &&
-                                   style->imports == nullptr && style->docList == nullptr);
+                                   seen_reading);
       const std::string url = xml_path.string();
       XMLDocument document =
           ParseXMLText(xml, url.empty() ? nullptr : url.c_str(),
@@ -152,24 +178,24 @@ std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
         result = failure_text(url.c_str(), "The XML text is not well formed\n");
       } else {
         std::unique_ptr<xsltTransformContext, TransformContextFree> context(
-            xsltNewTransformContext(style.get(), document.get()));
+            xsltNewTransformContext(style, document.get()));
         if (context == nullptr) throw std::bad_alloc();
         xsltSetCtxtSecurityPrefs(XSLTSecurityPrefs(), context.get());
         xsltSetTransformErrorFunc(context.get(), context.get(), collect_xslt_error);
         xsltSetCtxtParseOptions(context.get(), vl_xml::kFileParseOptions);
-        XMLDocument transformed(xsltApplyStylesheetUser(style.get(), document.get(), nullptr,
+        XMLDocument transformed(xsltApplyStylesheetUser(style, document.get(), nullptr,
                                                         nullptr, nullptr, context.get()));
         const char* document_url = reinterpret_cast<const char*>(document->URL);
         if (transformed == nullptr || xmlGetLastError() != nullptr) {
           result = failure_text(document_url, "The transformation gave no result\n");
         } else if (!output.empty()) {
-          save_to_file(output, transformed.get(), style.get());
+          save_to_file(output, transformed.get(), style);
         } else {
-          result = save_to_text(transformed.get(), style.get());
+          result = save_to_text(transformed.get(), style);
         }
         xmlResetLastError();
       }
-      if (keep && last != nullptr) last->keep(std::move(stylesheet_text), std::move(style));
+      if (keep && last != nullptr) last->keep(std::move(stylesheet_text), std::move(compiled));
     }
   }
   if (g_last_xslt_error != 0) throw std::runtime_error("XSLT messages could not be stored");

@@ -1,5 +1,8 @@
 // XSLT and XPath: outputs byte for byte as xsltproc and xmllint give them, the error texts,
 // and documents and stylesheets that try to reach files or the network or to blow up.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -432,6 +435,76 @@ TEST_F(XSLTTest, KeptStylesheetsAndContextsChangeNoResult) {
   EXPECT_EQ(xslt(kItems, importing).text, "one");
   t.write("part.xsl", stylesheet("<xsl:template name=\"p\">two</xsl:template>"));
   EXPECT_EQ(xslt(kItems, importing).text, "two");
+}
+
+namespace {
+
+struct stat stat_of(const boost::filesystem::path& p) {
+  struct stat status {};
+  EXPECT_EQ(::stat(p.c_str(), &status), 0) << p;
+  return status;
+}
+
+void set_modified(const boost::filesystem::path& p, const timespec& modified) {
+  const timespec times[2] = {modified, modified};
+  EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+}
+
+// Long enough after a write that a thread keeps the stylesheet compiled from the file.
+void let_files_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }
+
+}  // namespace
+
+// A stylesheet that imports files is kept with a look at each file it read: any change to
+// one of them, even one that leaves its size and times as they were, is read on the next
+// call, as a first call would.
+TEST_F(XSLTTest, AKeptStylesheetReadsItsFilesAgainOnceOneChanged) {
+  // In a folder of non-ASCII name with a space, named by an escaped URI reference.
+  const auto part = t.write("f\xc3\xbcr mich/part.xsl",
+                            stylesheet("<xsl:include href=\"inc.xsl\"/><xsl:template name=\"p\">one</xsl:template>"));
+  const auto inc = t.write("f\xc3\xbcr mich/inc.xsl", stylesheet("<xsl:template name=\"i\">red</xsl:template>"));
+  const std::string importing = stylesheet(
+      "<xsl:import href=\"" + (t / "f%C3%BCr%20mich/part.xsl").string() + "\"/><xsl:output method=\"text\"/><xsl:template "
+      "match=\"/\"><xsl:call-template name=\"p\"/>,<xsl:call-template name=\"i\"/></xsl:template>");
+  const auto answer = [&] { return xslt(kItems, importing).text; };
+  let_files_settle();
+  ASSERT_EQ(answer(), "one,red");
+  ASSERT_EQ(answer(), "one,red");
+
+  // The same size, rewritten within the same second: only the nanoseconds differ.
+  const struct stat before = stat_of(part);
+  t.write("f\xc3\xbcr mich/part.xsl",
+          stylesheet("<xsl:include href=\"inc.xsl\"/><xsl:template name=\"p\">two</xsl:template>"));
+  set_modified(part, {before.st_mtim.tv_sec, (before.st_mtim.tv_nsec + 1) % 1'000'000'000});
+  EXPECT_EQ(answer(), "two,red");
+
+  // An included file rewritten in place, its size and modification time put back (as cp -p
+  // leaves a copy).
+  let_files_settle();
+  EXPECT_EQ(answer(), "two,red");
+  const struct stat included = stat_of(inc);
+  t.write("f\xc3\xbcr mich/inc.xsl", stylesheet("<xsl:template name=\"i\">tan</xsl:template>"));
+  set_modified(inc, included.st_mtim);
+  EXPECT_EQ(answer(), "two,tan");
+
+  // Replaced by another file of the same size and times.
+  let_files_settle();
+  EXPECT_EQ(answer(), "two,tan");
+  const auto other = t.write("f\xc3\xbcr mich/other.xsl",
+                             stylesheet("<xsl:include href=\"inc.xsl\"/><xsl:template name=\"p\">six</xsl:template>"));
+  set_modified(other, stat_of(part).st_mtim);
+  boost::filesystem::rename(other, part);
+  EXPECT_EQ(answer(), "six,tan");
+
+  // Gone: the call fails as a first call would.
+  let_files_settle();
+  EXPECT_EQ(answer(), "six,tan");
+  boost::filesystem::remove(inc);
+  const std::string failed = answer();
+  std::string first;
+  std::thread([&] { first = answer(); }).join();
+  EXPECT_NE(failed.find("inc.xsl"), std::string::npos) << failed;
+  EXPECT_EQ(failed, first);
 }
 
 TEST_F(XPathTest, ValueListsOfEveryKindOfNodeAreTheirStringValues) {
