@@ -162,6 +162,7 @@ void VLCurl::collect_headers() {
 
 void VLCurl::set_username_and_password() {
   if (username_.empty()) return;
+  g_curl_trace.add_secrets({password_});  // masked wherever the server may echo it
   easy_setopt(CURLOPT_USERPWD, join(username_, password_, ":").c_str());
   easy_setopt(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "net/held_secrets.h"
 #include "net/secret_masking.h"
+#include "net/secret_values.h"
 
 thread_local CurlTrace g_curl_trace;
 
@@ -64,26 +66,35 @@ void append_trace_rows(std::string& out, const char* data, size_t size) {
 }
 
 void CurlTrace::reset() noexcept {
-  text_.clear();
+  records_.clear();
+  secrets_.clear();
+  thread_secrets_taken_ = false;
   shown_[0] = shown_[1] = 0;
   left_out_[0] = left_out_[1] = 0;
   in_auth_exchange_ = false;
+  for (int direction = 0; direction < 2; ++direction) {
+    form_body_[direction] = false;
+    form_fields_[direction].reset();
+  }
+}
+
+void CurlTrace::add_secrets(const std::vector<std::string>& secrets, bool of_thread) {
+  thread_secrets_taken_ = thread_secrets_taken_ || of_thread;
+  secrets_.insert(secrets_.end(), secrets.begin(), secrets.end());
 }
 
 void CurlTrace::record(int kind, const char* data, size_t size) {
   if (kind == CURLINFO_TEXT) {
     std::string line(data, size);
     mask_info_text(line);
-    text_ += "== Info: ";
-    text_ += line;
+    records_.push_back({kind, std::move(line), size});
     return;
   }
   if (kind < CURLINFO_HEADER_IN || kind > CURLINFO_SSL_DATA_OUT) return;
-  const char* label = kLabels[kind];
   if (kind == CURLINFO_HEADER_IN || kind == CURLINFO_HEADER_OUT) {
     std::string block(data, size);
     mask_commands(block, kind == CURLINFO_HEADER_OUT);
-    write_record(label, block.data(), size, size);
+    records_.push_back({kind, std::move(block), size});
     return;
   }
   const int direction = kind == CURLINFO_DATA_IN || kind == CURLINFO_SSL_DATA_IN ? 0 : 1;
@@ -94,31 +105,68 @@ void CurlTrace::record(int kind, const char* data, size_t size) {
   const size_t shown = std::min(size, kDataLimit - shown_[direction]);
   shown_[direction] += shown;
   left_out_[direction] += size - shown;
-  write_record(label, data, size, shown);
+  std::string bytes(data, shown);
+  // A TLS record is no body; the body of a plain transfer is.
+  if (form_body_[direction] && (kind == CURLINFO_DATA_IN || kind == CURLINFO_DATA_OUT))
+    form_fields_[direction].mask(bytes.data(), bytes.size());
+  records_.push_back({kind, std::move(bytes), size});
 }
 
-void CurlTrace::write_record(const char* label, const char* data, size_t size, size_t shown) {
-  text_ += label;
-  text_ += ", ";
-  text_ += std::to_string(size);
-  text_ += " bytes (";
-  if (size == 0) {
-    text_ += "00";
-  } else {
-    text_ += "0x";
-    append_hex(text_, size, 1);
+void CurlTrace::write_record(std::string& out, const Record& record, const char* bytes) const {
+  if (record.kind == kNote) {
+    out.append(bytes, record.bytes.size());
+    return;
   }
-  text_ += ")\r";
-  append_trace_rows(text_, data, shown);
+  if (record.kind == CURLINFO_TEXT) {
+    out += "== Info: ";
+    out.append(bytes, record.bytes.size());
+    return;
+  }
+  out += kLabels[record.kind];
+  out += ", ";
+  out += std::to_string(record.size);
+  out += " bytes (";
+  if (record.size == 0) {
+    out += "00";
+  } else {
+    out += "0x";
+    append_hex(out, record.size, 1);
+  }
+  out += ")\r";
+  append_trace_rows(out, bytes, record.bytes.size());
+}
+
+std::string CurlTrace::text(const std::vector<std::string>& more_secrets) const {
+  std::vector<std::string> secrets = secrets_;
+  secrets.insert(secrets.end(), more_secrets.begin(), more_secrets.end());
+  const std::vector<std::string> forms = secret_forms(secrets);
+  std::string out;
+  // Consecutive chunks of one kind are masked as one text: a secret cut between two
+  // chunks is found all the same.
+  for (size_t first = 0; first < records_.size();) {
+    size_t end = first + 1;
+    while (end < records_.size() && records_[end].kind == records_[first].kind) ++end;
+    std::string joined;
+    for (size_t i = first; i < end; ++i) joined += records_[i].bytes;
+    mask_secret_values(joined, forms);
+    const char* at = joined.data();
+    for (size_t i = first; i < end; ++i) {
+      write_record(out, records_[i], at);
+      at += records_[i].bytes.size();
+    }
+    first = end;
+  }
+  return out;
 }
 
 void CurlTrace::finish() {
   static constexpr const char* kLeftOut[] = {"<= Recv data, ", "=> Send data, "};
   for (int direction = 0; direction < 2; ++direction) {
     if (left_out_[direction] == 0) continue;
-    text_ += kLeftOut[direction];
-    text_ += std::to_string(left_out_[direction]);
-    text_ += " bytes left out of the trace\r";
+    std::string note = kLeftOut[direction];
+    note += std::to_string(left_out_[direction]);
+    note += " bytes left out of the trace\r";
+    records_.push_back({kNote, std::move(note), 0});
     left_out_[direction] = 0;
   }
 }
@@ -127,6 +175,11 @@ void CurlTrace::finish() {
 // the request headers' rule), URL credentials, the FTP password command, and the SASL
 // exchange of a mail login (its Base64 holds the password).
 void CurlTrace::mask_commands(std::string& block, bool outgoing) {
+  const int direction = outgoing ? 1 : 0;
+  if (outgoing) {  // a request's header comes whole: a new body follows
+    form_body_[1] = false;
+    form_fields_[1].reset();
+  }
   size_t start = 0;
   while (start < block.size()) {
     size_t end = block.find('\n', start);
@@ -148,6 +201,16 @@ void CurlTrace::mask_commands(std::string& block, bool outgoing) {
     } else {
       // A reply other than a challenge ends the exchange; it may still be a secret header.
       if (!outgoing && !starts_with_word(block, start, "334")) in_auth_exchange_ = false;
+      if (!outgoing && starts_with_word(block, start, "HTTP/")) {  // a new response
+        form_body_[0] = false;
+        form_fields_[0].reset();
+      }
+      if (starts_with_word(block, start, "CONTENT-TYPE:")) {
+        size_t value = start + 13;
+        while (value < content_end && (block[value] == ' ' || block[value] == '\t')) ++value;
+        form_body_[direction] = starts_with_word(block, value, "APPLICATION/X-WWW-FORM-URLENCODED");
+        form_fields_[direction].reset();
+      }
       mask_secret_header_line(block.data() + start, end - start, outgoing);
     }
     start = end;
@@ -156,6 +219,7 @@ void CurlTrace::mask_commands(std::string& block, bool outgoing) {
 
 int DebugTraceCallback(CURL*, curl_infotype kind, char* data, size_t size, void*) {
   try {
+    if (!g_curl_trace.has_thread_secrets()) g_curl_trace.add_secrets(HeldSecrets(), true);
     g_curl_trace.record(kind, data, size);
   } catch (...) {  // the trace never fails a transfer
   }

@@ -28,6 +28,7 @@ class VLOAuth : public VLRequestSigner {
   // key and secret, form-decoded), true otherwise (key and secret unchanged).
   bool parse_reply(const std::string& reply, std::string& key, std::string& secret);
 
+  const std::string& consumer_secret() const { return consumer_secret_; }  // VLXero: the key
   const std::string& request_key() const { return request_key_; }
   const std::string& request_secret() const { return request_secret_; }
   const std::string& access_key() const { return access_key_; }

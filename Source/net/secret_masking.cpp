@@ -13,13 +13,24 @@ constexpr std::array<std::string_view, 4> kSecretHeaders = {
     "authorization", "proxy-authorization", "cookie", "set-cookie"};
 
 // Words that make a sent header secret wherever they stand in its name.
-constexpr std::array<std::string_view, 5> kSecretWords = {"key", "token", "secret", "password",
-                                                          "auth"};
+constexpr std::array<std::string_view, 6> kSecretWords = {"key",      "token",  "secret",
+                                                          "password", "passwd", "auth"};
 
 constexpr std::array<std::string_view, 8> kSecretOptions = {
     "CURLOPT_USERPWD",       "CURLOPT_PROXYUSERPWD",     "CURLOPT_PASSWORD",
     "CURLOPT_PROXYPASSWORD", "CURLOPT_TLSAUTH_PASSWORD", "CURLOPT_KEYPASSWD",
     "CURLOPT_COOKIE",        "CURLOPT_COOKIELIST"};
+
+// The secret options whose value is a password (of the "user:password" ones the part after
+// the first colon), masked wherever it stands.
+constexpr std::array<std::string_view, 4> kPasswordOptions = {
+    "CURLOPT_PASSWORD", "CURLOPT_PROXYPASSWORD", "CURLOPT_TLSAUTH_PASSWORD", "CURLOPT_KEYPASSWD"};
+constexpr std::array<std::string_view, 2> kUserPasswordOptions = {"CURLOPT_USERPWD",
+                                                                  "CURLOPT_PROXYUSERPWD"};
+
+// Options whose value is a form body.
+constexpr std::array<std::string_view, 2> kFormOptions = {"CURLOPT_POSTFIELDS",
+                                                          "CURLOPT_COPYPOSTFIELDS"};
 
 // Options whose whole value is a URL, or a proxy written without a scheme.
 constexpr std::array<std::string_view, 3> kUrlOptions = {"CURLOPT_PROXY", "CURLOPT_REFERER",
@@ -51,6 +62,36 @@ bool holds_word(std::string_view name, std::string_view word) {
 // command); control bytes are let through, on the safe side.
 bool is_field_name(std::string_view name) {
   return !name.empty() && name.find_first_of(" \t/") == std::string_view::npos;
+}
+
+// Where a URL or a request target in running text ends: a blank, a quote, an angle
+// bracket, a control.
+bool ends_token(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7f || std::strchr("\"'<>", c) != nullptr;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A query or form name as it reads: "%XX" decoded, "+" a blank.
+std::string form_decoded(std::string_view encoded) {
+  std::string out;
+  out.reserve(encoded.size());
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    const char c = encoded[i];
+    if (c == '%' && i + 2 < encoded.size() && hex_digit(encoded[i + 1]) >= 0 && hex_digit(encoded[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(encoded[i + 1]) * 16 + hex_digit(encoded[i + 2]));
+      i += 2;
+    } else {
+      out += c == '+' ? ' ' : c;
+    }
+  }
+  return out;
 }
 
 // Where an authority ends: its path, query or fragment, or the end of the URL in running
@@ -110,12 +151,79 @@ bool is_secret_option(const std::string& name) { return listed(kSecretOptions, n
 
 std::string shown_option_value(const std::string& name, std::string value) {
   if (is_secret_option(name)) return protect_text(value);
+  if (listed(kFormOptions, name)) value = masked_form_fields(std::move(value));
   mask_url_credentials(value, listed(kUrlOptions, name));
+  mask_query_secrets(value.data(), value.size());
   return value;
+}
+
+std::string secret_option_password(const std::string& name, const std::string& value) {
+  if (listed(kPasswordOptions, name)) return value;
+  if (!listed(kUserPasswordOptions, name)) return {};
+  const size_t colon = value.find(':');
+  return colon == std::string::npos ? std::string() : value.substr(colon + 1);
+}
+
+bool is_secret_field_name(std::string_view encoded_name) {
+  const std::string name = form_decoded(encoded_name);
+  return std::any_of(kSecretWords.begin(), kSecretWords.end(),
+                     [&](std::string_view word) { return holds_word(name, word); });
+}
+
+void FormFieldMasker::reset() noexcept {
+  name_.clear();
+  in_value_ = false;
+  secret_ = false;
+}
+
+void FormFieldMasker::mask(char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (c == '&') {
+      reset();
+    } else if (in_value_) {
+      if (secret_) data[i] = '*';
+    } else if (c == '=') {
+      in_value_ = true;
+      secret_ = is_secret_field_name(name_);
+      name_.clear();
+    } else {
+      name_ += c;
+    }
+  }
+}
+
+std::string masked_form_fields(std::string body) {
+  FormFieldMasker masker;
+  masker.mask(body.data(), body.size());
+  return body;
+}
+
+void mask_query_secrets(char* text, size_t size) {
+  size_t start = 0;
+  while (start < size) {
+    if (ends_token(text[start])) {
+      ++start;
+      continue;
+    }
+    size_t end = start;
+    while (end < size && !ends_token(text[end])) ++end;
+    const std::string_view token(text + start, end - start);
+    const size_t question = token.find('?');
+    if (question != std::string_view::npos &&
+        (token.front() == '/' || token.front() == '?' || token.substr(0, question).find("://") != std::string_view::npos)) {
+      size_t query_end = token.find('#', question);
+      if (query_end == std::string_view::npos) query_end = token.size();
+      FormFieldMasker masker;
+      masker.mask(text + start + question + 1, query_end - question - 1);
+    }
+    start = end;
+  }
 }
 
 void mask_secret_header_line(char* line, size_t size, bool sent) {
   mask_url_credentials_in(line, size, false);
+  mask_query_secrets(line, size);
   const char* colon = static_cast<const char*>(std::memchr(line, ':', size));
   if (!colon) return;
   const size_t name_end = static_cast<size_t>(colon - line);
@@ -180,4 +288,5 @@ void mask_info_text(std::string& text) {
   mask_cookie_values(text);
   mask_auth_users(text);
   mask_url_credentials(text);
+  mask_query_secrets(text.data(), text.size());
 }

@@ -9,8 +9,8 @@
 #include "core/results.h"
 #include "core/thread_state.h"
 #include "net/curl_option.h"
-#include "net/curl_trace.h"
 #include "net/header_names.h"
+#include "net/held_secrets.h"
 #include "net/response_headers.h"
 #include "net/transfer_state.h"
 
@@ -94,5 +94,5 @@ VL_EXTERNAL_FUNCTION(VL_CurlSetOption) {
 }
 
 VL_EXTERNAL_FUNCTION(VL_CurlTrace) {
-  return code_of([&] { SetResult(g_curl_trace.text(), result); });
+  return code_of([&] { SetResult(ShownTrace(), result); });
 }

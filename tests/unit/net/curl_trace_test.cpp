@@ -138,7 +138,7 @@ TEST(SecretMasking, UrlCredentialsWhereverAUrlStands) {
 }
 
 TEST(SecretMasking, SentHeaderNamesHoldingASecretWord) {
-  for (const char* name : {"X-Api-Key", "x-auth-token", "X-Author", "MY_SECRET", "Password",
+  for (const char* name : {"X-Api-Key", "x-auth-token", "X-Author", "MY_SECRET", "Password", "X-Passwd",
                            "Authorization", "cookie", "X\x01Token"})
     EXPECT_TRUE(is_secret_request_header(name)) << name;
   for (const char* name : {"X-Plain", "Content-Type", "GET /auth", "Accept", "MAIL FROM"})
@@ -169,4 +169,47 @@ TEST(SecretMasking, InformationalLinesQuotingCredentials) {
     trace.record(CURLINFO_TEXT, line.data(), line.size());
     EXPECT_EQ(trace.text(), "== Info: " + masked);
   }
+}
+
+TEST(CurlTraceMasking, SecretsAndFormFieldsCutBetweenChunks) {
+  CurlTrace trace;
+  trace.add_secrets({"Sp1itPw"});
+  const auto send = [&](int kind, const std::string& data) { trace.record(kind, data.data(), data.size()); };
+  send(CURLINFO_HEADER_OUT, "POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n");
+  for (const char* piece : {"a=Sp1", "itPw&pass", "wd=abc", "&b=1&c=Sp1itPw"}) send(CURLINFO_DATA_OUT, piece);
+  send(CURLINFO_HEADER_IN, "HTTP/1.1 200 OK\r\n");
+  send(CURLINFO_HEADER_IN, "Content-Type: text/plain\r\n");
+  send(CURLINFO_DATA_IN, "password=plain-text-body");  // no form: only known secrets
+  send(CURLINFO_TEXT, "told later: Ta1l\n");
+  const std::string text = trace.text({"Ta1l"});
+  for (const char* row : {"0000: a=***\r", "0000: ****&pass\r", "0000: wd=***\r", "0000: &b=1&c=*******\r",
+                          "0000: password=plain-text-body\r", "== Info: told later: ****\n"})
+    EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+  // Each text is made anew: a secret given to one reading is not kept.
+  EXPECT_NE(trace.text().find("told later: Ta1l"), std::string::npos);
+  // A request with another type starts a body that is no form.
+  send(CURLINFO_HEADER_OUT, "POST / HTTP/1.1\r\nContent-Type: text/plain\r\n\r\n");
+  send(CURLINFO_DATA_OUT, "token=shown");
+  EXPECT_NE(trace.text().find("0000: token=shown\r"), std::string::npos);
+}
+
+TEST(SecretMasking, QueryParametersOfUrlsAndRequestTargets) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"GET /p?api_key=k1&x=2&Access_Token=t HTTP/1.1", "GET /p?api_key=**&x=2&Access_Token=* HTTP/1.1"},
+      {"Location: https://h/cb?code=1&client%5Fsecret=s3#frag?token=f", "Location: https://h/cb?code=1&client%5Fsecret=**#frag?token=f"},
+      {"URL: 'http://h/?passwd=pw&auth' and ?token=x", "URL: 'http://h/?passwd=**&auth' and ?token=*"},
+      {"X-Note: what?token=1 /a?b=c", "X-Note: what?token=1 /a?b=c"},  // no URL before the "?"
+      {"a=1&password=x", "a=1&password=x"},  // a form only where a form is
+  };
+  for (const auto& [line, masked] : cases) {
+    std::string text = line;
+    mask_query_secrets(text.data(), text.size());
+    EXPECT_EQ(text, masked);
+  }
+  EXPECT_EQ(masked_form_fields("a=1&password=x&my+key=yy&empty=&=v&bare"), "a=1&password=*&my+key=**&empty=&=v&bare");
+  EXPECT_EQ(shown_option_value("CURLOPT_COPYPOSTFIELDS", "user=u&pw_token=abc"), "user=u&pw_token=***");
+  EXPECT_EQ(shown_option_value("CURLOPT_URL", "http://u:p@h/?key=v"), "http://*:*@h/?key=*");
+  EXPECT_EQ(secret_option_password("curlopt_userpwd", "bob:pw:x"), "pw:x");
+  EXPECT_EQ(secret_option_password("CURLOPT_KEYPASSWD", "kp"), "kp");
+  EXPECT_EQ(secret_option_password("CURLOPT_USERNAME", "bob"), "");
 }
