@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,8 @@ void check_encoding_steps(const std::vector<std::string>& f) {
 // The top header: the fields the builder wrote, continuation lines starting with one
 // blank, and a subject whose encoded words give the subject back.
 void check_top_header(const std::string& top, const std::vector<std::string>& f, const std::set<std::string>& names) {
+  // A custom Subject stands in the place of the message's own.
+  const bool own_subject = strcasecmp(f[8].c_str(), "Subject") != 0;
   size_t fields = 0;
   std::string subject_lines;
   bool in_subject = false;
@@ -178,7 +181,7 @@ void check_top_header(const std::string& top, const std::vector<std::string>& f,
     check(colon != std::string::npos);
     const std::string name = line.substr(0, colon);
     check(names.count(name) == 1);
-    in_subject = name == "Subject" && subject_lines.empty();
+    in_subject = own_subject && name == "Subject" && subject_lines.empty();
     if (in_subject) {
       check(line.size() <= 78);
       subject_lines = line.substr(colon + 2);
@@ -188,6 +191,7 @@ void check_top_header(const std::string& top, const std::vector<std::string>& f,
   // Content-Type, To, From, Subject, Mime-Version, Date, the custom one, CC and Reply-To
   // when given.
   check(fields >= 6 && fields <= 9);
+  if (!own_subject) return;
   std::string subject;
   for (size_t at = 0; at <= subject_lines.size();) {
     auto space = subject_lines.find(' ', at);
@@ -237,9 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto end = text.find("\r\n\r\n");
   check(end != std::string::npos);
-  // A custom header name holding a blank or ":" is written as given and makes the top
-  // header ambiguous to read back: its lines are checked only for their line ends.
-  if (f[8].find_first_of(" \t:") == std::string::npos) check_top_header(text.substr(0, end + 2), f, names);
+  // A custom header name that is no token is refused, so every top header reads back.
+  check(f[8].find_first_of(" \t:") == std::string::npos);
+  check_top_header(text.substr(0, end + 2), f, names);
   for (const auto& line : lines_of(text.substr(end + 2))) check(line.size() <= 998);
 
   const auto b = text.find("\r\n--", end);

@@ -16,13 +16,22 @@ std::string strip_address(const std::string& address) {
   return address.substr(open, close - open + 1);
 }
 
-std::vector<std::size_t> AddressListCommas(std::string_view list_text) {
-  std::vector<std::size_t> commas;
+namespace {
+
+enum class ListPlace { comma, blank, angle };
+
+// Walks an address list and calls `found` for each comma between entries and each "<"
+// (outside quoted strings and comments), and each blank that is no quoted pair's second
+// byte.
+template <typename Found>
+void scan_address_list(std::string_view list_text, Found found) {
   bool quoted = false;
   int comment_depth = 0;
   for (std::size_t i = 0; i < list_text.size(); ++i) {
     const char c = list_text[i];
-    if (quoted || comment_depth > 0) {
+    if (c == ' ' || c == '\t') {
+      found(ListPlace::blank, i);
+    } else if (quoted || comment_depth > 0) {
       if (c == '\\') {
         ++i;  // a quoted pair
       } else if (quoted) {
@@ -37,10 +46,34 @@ std::vector<std::size_t> AddressListCommas(std::string_view list_text) {
     } else if (c == '(') {
       comment_depth = 1;
     } else if (c == ',') {
-      commas.push_back(i);
+      found(ListPlace::comma, i);
+    } else if (c == '<') {
+      found(ListPlace::angle, i);
     }
   }
-  return commas;
+}
+
+std::vector<std::size_t> places(std::string_view list_text, ListPlace wanted) {
+  std::vector<std::size_t> out;
+  scan_address_list(list_text, [&](ListPlace place, std::size_t at) {
+    if (place == wanted) out.push_back(at);
+  });
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::size_t> AddressListCommas(std::string_view list_text) {
+  return places(list_text, ListPlace::comma);
+}
+
+std::vector<std::size_t> AddressListBlanks(std::string_view list_text) {
+  return places(list_text, ListPlace::blank);
+}
+
+std::size_t AngleAddressStart(std::string_view entry) {
+  const auto opens = places(entry, ListPlace::angle);
+  return opens.empty() ? std::string_view::npos : opens.back();
 }
 
 std::vector<std::string> SplitAddressList(std::string_view list_text) {

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The plug-in's code for an address or header that holds a carriage return or line feed,
-// which would add header lines or SMTP commands: libcurl's own "bad function argument".
+// which would add header lines or SMTP commands, and for a custom header name that is no
+// token or an attachment type that is no MIME type: libcurl's own "bad function argument".
 constexpr int kMailLineBreak = 43;
 
 // Throws VLPlugin_Exception kMailLineBreak when the text holds CR or LF.
@@ -20,6 +21,14 @@ std::string strip_address(const std::string& address);
 // strings and comments, so that "Doe, Jane" <jd@example.org> is one entry. An unclosed
 // quote or comment runs to the end of the text.
 std::vector<std::size_t> AddressListCommas(std::string_view list_text);
+
+// The blanks of an address list that a header line may be folded before: every blank but
+// the second byte of a quoted pair ("\ " inside a quoted string or comment).
+std::vector<std::size_t> AddressListBlanks(std::string_view list_text);
+
+// Where the angle address of an entry starts: its last "<" outside quoted strings and
+// comments (npos: the entry is a bare address).
+std::size_t AngleAddressStart(std::string_view entry);
 
 // The entries of an address list, split at those commas and trimmed, empty ones dropped.
 std::vector<std::string> SplitAddressList(std::string_view list_text);

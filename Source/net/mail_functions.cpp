@@ -2,6 +2,7 @@
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
+#include <boost/algorithm/string/trim.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include "core/containers.h"
@@ -14,12 +15,11 @@
 #include "core/thread_state.h"
 #include "net/mail_addresses.h"
 #include "net/mail_attachments.h"
+#include "net/mail_header_encoding.h"
 #include "net/smtp_sender.h"
 #include "net/transfer_state.h"
 
 namespace {
-
-constexpr char kDefaultAttachmentType[] = "application/octet-stream";
 
 // On a server the system's temporary folder, else the host's.
 boost::filesystem::path temporary_attachments_directory() {
@@ -85,8 +85,13 @@ VL_EXTERNAL_FUNCTION(VL_SMTPSend) {
 VL_EXTERNAL_FUNCTION(VL_SMTPAddAttachment) {
   return run_external([&]() -> fmx::errcode {
     if (parameters.Size() == 0) return g_smtp_attachments.clear();
-    const std::string type = ParameterAsUTF8String(parameters, 1, kDefaultAttachmentType);
-    RefuseLineBreaks(type);  // it becomes a header field of the part
+    std::string type = ParameterAsUTF8String(parameters, 1, kDefaultAttachmentType);
+    if (type.empty()) type = kDefaultAttachmentType;
+    boost::algorithm::trim_if(type, boost::algorithm::is_any_of(" \t"));
+    // It becomes the part's Content-Type field: a line break or what is no MIME type would
+    // write a malformed one.
+    RefuseLineBreaks(type);
+    if (!IsMediaType(type)) return kMailLineBreak;
     if (!BinaryDataAvailable(parameters, 0)) {
       g_smtp_attachments.add(ParameterAsPath(parameters, 0), type);
       return 0;

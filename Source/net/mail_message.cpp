@@ -1,18 +1,21 @@
 #include "net/mail_message.h"
 
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/LocalDateTime.h>
 #include <boost/algorithm/string/join.hpp>
+#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include "core/errors.h"
 #include "files/file_reading.h"
 #include "net/mail_addresses.h"
+#include "net/header_names.h"
 #include "net/mail_body_encoding.h"
 #include "net/mail_header_encoding.h"
 
@@ -32,7 +35,35 @@ std::vector<std::string> list_entries(const std::string& lines) {
   return entries;
 }
 
-std::string joined(const std::vector<std::string>& entries) { return boost::algorithm::join(entries, ", "); }
+// The entries as the header lists them.
+std::string joined(const std::vector<std::string>& entries) {
+  std::vector<std::string> shown;
+  shown.reserve(entries.size());
+  for (const auto& entry : entries) shown.push_back(AddressEntryForHeader(entry));
+  return boost::algorithm::join(shown, ", ");
+}
+
+// RFC 5322's empty group: a To field of a mail whose recipients are all hidden.
+constexpr char kNoVisibleRecipient[] = "undisclosed-recipients:;";
+
+// Fields the message writes itself and keeps over a custom header of their name: its
+// structure's and its date.
+bool is_own_field(const std::string& name) {
+  for (const char* own : {"Content-Type", "Mime-Version", "Date"})
+    if (boost::algorithm::iequals(name, own)) return true;
+  return false;
+}
+
+mimetic::Field* field_named(mimetic::Header& header, const std::string& name) {
+  for (auto& field : header)
+    if (boost::algorithm::iequals(field.name(), name)) return &field;
+  return nullptr;
+}
+
+// A custom header name must be a token: anything else writes a malformed or a second line.
+void refuse_bad_name(const std::string& name) {
+  if (!IsHeaderFieldName(name)) throw VLPlugin_Exception(kMailLineBreak);
+}
 
 // Text in CR LF lines, quoted-printable when 8-bit bytes or long lines would not travel.
 std::unique_ptr<mimetic::MimeEntity> text_entity(const std::string& crlf_text, const char* type) {
@@ -93,19 +124,33 @@ void VLSMTPEmailMessage::build_header(const std::string& from, const std::string
   // pairs and comments, and the envelope is taken from these same entries.
   mimetic::Header& header = top_->header();
   to_ = list_entries(to);
-  header.push_back(mimetic::Field("To", joined(to_)));
+  header.push_back(mimetic::Field("To", to_.empty() ? std::string(kNoVisibleRecipient) : joined(to_)));
   RefuseLineBreaks(from);
   from_ = SplitAddressList(from);
   header.push_back(mimetic::Field("From", joined(from_)));
   header.subject(SubjectEncodedWords(subject));
   text_part_ = text_entity(WithCrlfLineEnds(text) + "\r\n\r\n", "text/plain; charset=\"utf-8\"");
   header.mimeVersion(mimetic::MimeVersion("1.0"));
+  // Names compare without regard to case: the message's date replaces a "date" too.
+  std::erase_if(custom_headers_, [](const auto& entry) { return boost::algorithm::iequals(entry.first, "Date"); });
   custom_headers_["Date"] =
       Poco::DateTimeFormatter::format(Poco::LocalDateTime(), Poco::DateTimeFormat::RFC1123_FORMAT);
   for (const auto& [name, value] : custom_headers_) {
-    RefuseLineBreaks(name);
+    refuse_bad_name(name);
     RefuseLineBreaks(value);
-    header.push_back(mimetic::Field(name, value));
+  }
+  std::set<std::string> written;  // lower-case names of the custom headers written
+  for (const auto& [name, value] : custom_headers_) {
+    // A custom header takes the place of the message's field of its name (To, From,
+    // Subject); of two names that differ only in case the first in name order stays.
+    if (!written.insert(boost::algorithm::to_lower_copy(name)).second) continue;
+    mimetic::Field* same = field_named(header, name);
+    if (!same) {
+      header.push_back(mimetic::Field(name, value));
+    } else if (!is_own_field(name)) {
+      same->name(name);
+      same->value(value);
+    }
   }
 }
 
@@ -113,7 +158,8 @@ VLSMTPEmailMessage::~VLSMTPEmailMessage() { custom_headers_.clear(); }
 
 void VLSMTPEmailMessage::set_cc_addresses(const std::string& cc) {
   cc_ = list_entries(cc);
-  if (!cc_.empty()) top_->header().push_back(mimetic::Field("CC", joined(cc_)));
+  // A custom Cc header stands in the field's place.
+  if (!cc_.empty() && !field_named(top_->header(), "CC")) top_->header().push_back(mimetic::Field("CC", joined(cc_)));
 }
 
 void VLSMTPEmailMessage::set_bcc_addresses(const std::string& bcc) {
@@ -124,7 +170,8 @@ void VLSMTPEmailMessage::set_bcc_addresses(const std::string& bcc) {
 void VLSMTPEmailMessage::set_reply_to(const std::string& reply_to) {
   if (reply_to.empty()) return;
   RefuseLineBreaks(reply_to);
-  top_->header().push_back(mimetic::Field("Reply-To", joined(SplitAddressList(reply_to))));
+  const std::string entries = joined(SplitAddressList(reply_to));
+  if (!field_named(top_->header(), "Reply-To")) top_->header().push_back(mimetic::Field("Reply-To", entries));
 }
 
 void VLSMTPEmailMessage::set_html_alternative(const std::string& html) {
@@ -147,7 +194,8 @@ void VLSMTPEmailMessage::add_attachment(const MailAttachment& attachment) {
   RefuseLineBreaks(type);
   auto part = std::make_unique<mimetic::MimeEntity>();
   mimetic::Header& header = part->header();
-  header.push_back(mimetic::Field("Content-Type", mimetic::ContentType(type).str() + "; " + MimeParameter("name", name)));
+  const mimetic::ContentType content_type(type.empty() ? kDefaultAttachmentType : type);
+  header.push_back(mimetic::Field("Content-Type", content_type.str() + "; " + MimeParameter("name", name)));
   header.push_back(mimetic::Field("Content-Transfer-Encoding", "base64"));
   header.push_back(mimetic::Field("Content-Disposition", "attachment; " + MimeParameter("filename", name)));
   part->body().assign(Base64Lines(ReadFileAsBinary(path)));

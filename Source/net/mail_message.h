@@ -25,6 +25,9 @@ class VLMimeticMIMEEntity : public mimetic::MultipartMixed {
   std::ostream& write(std::ostream& os, const char* eol = nullptr) const override;
 };
 
+// The type of an attachment given none (an empty type too).
+constexpr char kDefaultAttachmentType[] = "application/octet-stream";
+
 // (file path, MIME type)
 using MailAttachment = std::pair<boost::filesystem::path, std::string>;
 // Header name to value, in name order.
@@ -33,9 +36,13 @@ using MailHeaders = std::map<std::string, std::string>;
 class VLSMTPEmailMessage {
  public:
   // All texts UTF-8; To is a list of addresses separated by carriage returns. The custom
-  // headers are the thread's: "Date" is written into them here, and the destructor empties
-  // them, so they serve one message (a refused one too). An address or header holding CR
-  // or LF is refused (VLPlugin_Exception kMailLineBreak).
+  // headers are the thread's: "Date" is written into them here (replacing a "date" in any
+  // case), and the destructor empties them, so they serve one message (a refused one too).
+  // Their names compare without regard to case; one named like a field of the message
+  // takes that field's place, but for Content-Type, Mime-Version and Date, which the message
+  // writes itself. An address or header holding CR or LF, or a header name that is no
+  // token, is refused (VLPlugin_Exception kMailLineBreak). Without a To entry the To field
+  // is the empty group "undisclosed-recipients:;".
   VLSMTPEmailMessage(const std::string& from, const std::string& to, const std::string& subject,
                      const std::string& text, MailHeaders& custom_headers);
   ~VLSMTPEmailMessage();

@@ -271,7 +271,7 @@ constexpr M kNetCodes[] = {
 constexpr Names kMailFunctions[] = {"VL_SMTPServer", "VL_SMTPSend", "VL_SMTP_SetCustomHeader"};
 constexpr M kMailCodes[] = {
     {2, "an attachment file does not exist or is no regular file (a folder, a dangling link)"},
-    {43, "an address, a header, an attachment's name or type holds a line break"},
+    {43, "an address, a header, an attachment's name or type holds a line break, or a custom header's name is no token"},
 };
 
 // Adding an attachment copies it into a folder of its own: no transfer, the platform's
@@ -281,7 +281,7 @@ constexpr M kAttachmentCodes[] = {
     {2, "the file to attach does not exist, or the attachment folder's parent is missing"},
     {13, "the attachment folder is not a folder of this user's that only they may write, or permission denied"},
     {22, "the container's file name is no file name"},
-    {43, "the attachment's name or type holds a line break"},
+    {43, "the attachment's name or type holds a line break, or the type is no MIME type (type/subtype, optional parameters)"},
 };
 
 constexpr Names kRegexFunctions[] = {"VL_RegularExpression"};

@@ -36,6 +36,8 @@ def describe(envelope, user, wire):
         lines.append("header\t%s\t%s" % (name, str(value).replace("\n", " ").replace("\r", " ")))
         if name.lower() in ADDRESS_FIELDS:
             lines += ["address\t%s\t%s" % (name, a.addr_spec) for a in getattr(value, "addresses", ())]
+            lines += ["name\t%s\t%s" % (name, base64.b64encode(a.display_name.encode("utf-8", "surrogateescape")).decode())
+                      for a in getattr(value, "addresses", ())]
     defects = len(message.defects)
     for part in message.walk():
         defects += len(part.defects)

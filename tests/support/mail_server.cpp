@@ -36,6 +36,7 @@ ReceivedMail read_mail(const std::filesystem::path& path) {
     else if (kind == "rcpt") mail.recipients.push_back(at(1));
     else if (kind == "header") mail.headers.emplace_back(at(1), at(2));
     else if (kind == "address") mail.addresses.emplace_back(at(1), at(2));
+    else if (kind == "name") mail.display_names.emplace_back(at(1), decoded(at(2)));
     else if (kind == "part") mail.parts.push_back({at(1), at(2), decoded(at(3))});
     else if (kind == "defects") mail.defects = std::stoi(at(1));
     else if (kind == "raw") mail.raw = decoded(at(1));

@@ -23,6 +23,7 @@ struct ReceivedMail {
   std::vector<std::string> recipients;
   std::vector<std::pair<std::string, std::string>> headers;    // as parsed, in order
   std::vector<std::pair<std::string, std::string>> addresses;  // (field, address) as parsed
+  std::vector<std::pair<std::string, std::string>> display_names;  // (field, name), decoded
   std::vector<ReceivedPart> parts;                              // every part, depth first
   int defects = -1;
   std::string raw;   // the message, dots unstuffed

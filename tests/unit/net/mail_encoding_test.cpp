@@ -177,6 +177,54 @@ TEST(MailHeaderEncoding, FieldsFoldWhereTheyMayAndUnfoldToThemselves) {
   }
 }
 
+// An entry folds inside its display name only when it does not fit a line of 78 alone; a
+// word too long for a line of 998 turns the name into encoded words.
+TEST(MailHeaderEncoding, AnEntryFoldsInsideItsNameOnlyWhenItMustAtTheEdges) {
+  const auto entry = [](std::size_t a, std::size_t b) {
+    return "\"" + std::string(a, 'a') + " " + std::string(b, 'b') + "\" <x@e.org>";  // a + b + 13
+  };
+  const struct {
+    std::string value;
+    std::vector<std::string> lines;  // how each line starts
+  } cases[] = {
+      {entry(30, 31), {"To: \"a"}},                                     // "To: " and 74: 78 exactly
+      {entry(30, 32), {"To: \"a", " <x@"}},                             // 79: before the address
+      {entry(60, 60), {"To: \"a", " bbb"}},                             // inside the quotes
+      {"b@e.org, " + entry(30, 34), {"To: b@e.org,", " \"aaa"}},        // " " and 77: 78 exactly
+      {"b@e.org, " + entry(30, 35), {"To: b@e.org, \"a", " bbb"}},      // 79: inside the name
+      {"\"a\\ b\" <x@e.org>, " + entry(60, 60), {"To: \"a\\ b\" <x@e.org>,", " \"aaa", " bbb"}},  // a quoted pair stays
+  };
+  for (const auto& c : cases) {
+    const std::string field = FoldedField("To", c.value, FoldAt::list_commas);
+    EXPECT_EQ(unfolded(field), "To: " + c.value + "\r\n");
+    auto lines = lines_of(field);
+    lines.pop_back();
+    ASSERT_EQ(lines.size(), c.lines.size()) << field;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      EXPECT_EQ(lines[n].rfind(c.lines[n], 0), 0u) << field;
+      EXPECT_LE(lines[n].size(), 78u) << lines[n];
+    }
+  }
+  const std::string fits = "\"" + std::string(978, 'w') + "\" <x@e.org>";  // a word of 980
+  EXPECT_EQ(AddressEntryForHeader(fits), fits);
+  EXPECT_EQ(AddressEntryForHeader("x@e.org"), "x@e.org");
+  for (const std::string& name : {std::string(979, 'w'), "\\\"" + std::string(990, 'q') + "\\\" said"}) {
+    const std::string shown = AddressEntryForHeader("\"" + name + "\" <x@e.org>");
+    ASSERT_EQ(shown.rfind("=?utf-8?B?", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 10), " <x@e.org>");
+    std::string decoded;
+    for (auto at = shown.find("=?utf-8?B?"); at != std::string::npos; at = shown.find("=?utf-8?B?", at + 1)) {
+      const auto bytes = Base64_Decode(shown.substr(at + 10, shown.find("?=", at) - at - 10));
+      decoded.append(bytes.begin(), bytes.end());
+    }
+    std::string reads = name;
+    for (std::size_t at; (at = reads.find("\\\"")) != std::string::npos;) reads.erase(at, 1);
+    EXPECT_EQ(decoded, reads);
+    for (const auto& line : lines_of(FoldedField("Reply-To", shown, FoldAt::list_commas)))
+      EXPECT_LE(line.size(), 78u);
+  }
+}
+
 TEST(MailAddresses, ListsSplitOnlyAtCommasOutsideQuotesAndComments) {
   const struct {
     const char* list;

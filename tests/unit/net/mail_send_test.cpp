@@ -7,6 +7,7 @@
 #include <boost/filesystem.hpp>
 
 #include "../files/temp_tree.h"
+#include "crypto/base64.h"
 #include "support/mail_server.h"
 #include "net/curl_option.h"
 #include "net/mail_attachments.h"
@@ -354,6 +355,165 @@ TEST_F(MailSend, TheUrlFollowsUserAndForceOption) {
   call(VL_CurlSetOption, 187, {"VL_CURLOPT_FORCE_STARTTLS", number(1)});
   EXPECT_EQ(VLSMTP("mail.example.org", "587", "u", "p").url(), "smtp://mail.example.org:587");
   EXPECT_EQ(VLSMTP("", "", "", "").url(), "smtp://");
+}
+
+// Address fields with long display names: folded at the blanks of the name (inside its
+// quotes too, never inside a quoted pair), every top line within 78 characters, a word too
+// long for a line of 998 as encoded words; each name reads back as given.
+TEST_F(MailSend, LongDisplayNamesAreFoldedAndEveryNameReadsBack) {
+  MailServer smtp("plain");
+  server(smtp);
+  std::string words;
+  std::string umlauts;
+  std::string encoded;
+  std::string encoded_reads;
+  for (int i = 0; i < 300; ++i) {
+    const std::string blank = i == 0 ? "" : " ";
+    words += blank + "word" + std::to_string(i);
+    umlauts += blank + "Gr\xC3\xBC\xC3\x9F" "e" + std::to_string(i);
+  }
+  for (int i = 0; i < 40; ++i) {
+    encoded += (i == 0 ? "" : " ") + std::string("=?utf-8?B?R3LDvMOfZQ==?=");
+    encoded_reads += "Gr\xC3\xBC\xC3\x9F" "e";  // adjacent encoded words join
+  }
+  std::string wide;
+  for (int i = 0; i < 700; ++i) wide += "\xC3\xA9";
+  const std::string long_word = std::string(1500, 'x') + " and more";
+  struct Entry {
+    std::string field, entry, address, name;
+    bool encoded;  // the name reads from encoded words
+  };
+  const std::vector<Entry> entries = {
+      {"To", "\"" + words + "\" <q@example.org>", "q@example.org", words, false},
+      {"To", words + " <u@example.org>", "u@example.org", words, false},
+      {"To", umlauts + " <n@example.org>", "n@example.org", umlauts, false},
+      {"To", encoded + " <w@example.org>", "w@example.org", encoded_reads, true},
+      {"To", "\"" + std::string(65, 'a') + "\" <b78@example.org>", "b78@example.org", std::string(65, 'a'), false},
+      {"From", wide + " <v@example.org>", "v@example.org", wide, true},
+      {"CC", "\"" + long_word + "\" <l@example.org>", "l@example.org", long_word, true},
+      {"Reply-To", "\"say \\\"hi\\\"\\ " + words + "\" <r@example.org>", "r@example.org", "say \"hi\" " + words, false},
+  };
+  std::string to, from, cc, reply_to;
+  for (const auto& e : entries) {
+    std::string& list = e.field == "To" ? to : e.field == "From" ? from : e.field == "CC" ? cc : reply_to;
+    list += (list.empty() ? "" : "\r") + e.entry;
+  }
+  const auto r = call(VL_SMTPSend, 401, {from.c_str(), to.c_str(), "s", "t", cc.c_str(), "", reply_to.c_str()});
+  ASSERT_EQ(r.code, 0) << r.last_error;
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  const ReceivedMail& m = mails[0];
+  expect_lines_servers_accept(m);
+  const std::string top = m.raw.substr(0, m.raw.find("\r\n\r\n") + 2);
+  for (std::size_t at = 0, end; (end = top.find("\r\n", at)) != std::string::npos; at = end + 2)
+    EXPECT_LE(end - at, 78u) << top.substr(at, 80);
+  EXPECT_NE(top.find("\\\"hi\\\"\\ word0 "), std::string::npos);  // the quoted pair "\ " kept whole
+  EXPECT_EQ(top.find("\\\r\n"), std::string::npos);
+  // The encoded words of a field, decoded and joined (RFC 2047: the blanks between them go).
+  const auto decoded_words = [&](const std::string& field) {
+    const auto start = top.find("\r\n" + field + ": ") + 2;
+    auto end = top.find("\r\n", start);
+    while (top[end + 2] == ' ') end = top.find("\r\n", end + 2);  // continuation lines
+    std::string value = top.substr(start, end - start), out;
+    for (auto at = value.find("=?utf-8?B?"); at != std::string::npos; at = value.find("=?utf-8?B?", at + 1)) {
+      const auto bytes = Base64_Decode(value.substr(at + 10, value.find("?=", at + 10) - at - 10));
+      out.append(bytes.begin(), bytes.end());
+    }
+    return out;
+  };
+  EXPECT_EQ(decoded_words("From"), wide);
+  EXPECT_EQ(decoded_words("CC"), long_word);
+  // Python reads the names back; it keeps the blanks between encoded words of a name.
+  const auto without_blanks = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> addresses, names, got_names;
+  for (const auto& e : entries) {
+    addresses.emplace_back(e.field, e.address);
+    names.emplace_back(e.field, e.encoded ? without_blanks(e.name) : e.name);
+  }
+  for (std::size_t i = 0; i < m.display_names.size() && i < entries.size(); ++i)
+    got_names.emplace_back(m.display_names[i].first,
+                           entries[i].encoded ? without_blanks(m.display_names[i].second) : m.display_names[i].second);
+  EXPECT_EQ(m.addresses, addresses);
+  ASSERT_EQ(got_names.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(got_names[i] == names[i]) << i;  // (long texts)
+}
+
+TEST_F(MailSend, BccOnlyWritesTheEmptyGroupAsTo) {
+  MailServer smtp("plain");
+  server(smtp);
+  ASSERT_EQ(call(VL_SMTPSend, 401, {"a@example.org", "", "s", "t", "", "hidden@example.org"}).code, 0);
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  const ReceivedMail& m = mails[0];
+  EXPECT_EQ(m.recipients, std::vector<std::string>{"hidden@example.org"});
+  EXPECT_NE(m.raw.find("\r\nTo: undisclosed-recipients:;\r\n"), std::string::npos) << m.raw;
+  EXPECT_EQ(header(m, "To"), "undisclosed-recipients:;");
+  EXPECT_EQ(m.raw.find("hidden"), std::string::npos);
+  EXPECT_EQ(m.defects, 0);
+}
+
+// Header names compare without regard to case: one field per name, a custom one in the
+// place of the message's own but for its structure and date.
+TEST_F(MailSend, ACustomHeaderReplacesTheFieldOfItsNameInAnyCase) {
+  MailServer smtp("plain");
+  server(smtp);
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"date", "Mon, 1 Jan 2001 00:00:00 +0000"}, {"SUBJECT", "custom subject"}, {"X-Tag", "first"},
+           {"x-tag", "second"}, {"content-type", "text/plain"}, {"cc", "Shown <shown@example.org>"},
+           {"MIME-VERSION", "9.9"}})
+    ASSERT_EQ(call(VL_Net_Set_Header, 403, {name, value}).code, 0);
+  const auto r = call(VL_SMTPSend, 401, {"a@example.org", "b@example.org", "s", "t", "real@example.org"});
+  ASSERT_EQ(r.code, 0) << r.last_error;
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  const ReceivedMail& m = mails[0];
+  EXPECT_EQ(header_names(m), (std::vector<std::string>{"Content-Type", "To", "From", "SUBJECT", "Mime-Version",
+                                                       "Date", "X-Tag", "cc"}));
+  EXPECT_EQ(header(m, "SUBJECT"), "custom subject");
+  EXPECT_EQ(header(m, "X-Tag"), "first");
+  EXPECT_EQ(header(m, "cc"), "Shown <shown@example.org>");
+  EXPECT_EQ(header(m, "Mime-Version"), "1.0");
+  EXPECT_EQ(header(m, "Date").find("2001"), std::string::npos) << header(m, "Date");
+  EXPECT_EQ(m.parts.at(0).type, "multipart/mixed");
+  EXPECT_EQ(m.recipients, (std::vector<std::string>{"b@example.org", "real@example.org"}));
+  EXPECT_EQ(m.defects, 0);
+  EXPECT_TRUE(g_smtp_custom_headers.empty());
+}
+
+TEST_F(MailSend, HeaderNamesThatAreNoTokensAndTypesThatAreNoMimeTypesAnswer43) {
+  MailServer smtp("plain");
+  server(smtp);
+  for (const std::string name : std::vector<std::string>{"X:Y", "X Y", "X\tY", "X\x01Y", "", "N\xC3\xA4me", ":"}) {
+    g_smtp_custom_headers = {{"X-Fine", "1"}, {name, "v"}};
+    const auto r = call(VL_SMTPSend, 401, {"a@example.org", "b@example.org", "s", "t"});
+    EXPECT_EQ(r.last_error, 43) << name;
+    EXPECT_TRUE(g_smtp_custom_headers.empty()) << name;  // consumed all the same
+  }
+  EXPECT_TRUE(smtp.received().empty());
+
+  const auto file = tree.write("a.bin", "bytes");
+  for (const char* type : {"text", "/", "text/", "/plain", "text/plain;", "text/pl ain", "a/b; c", "a/b; c=",
+                           "a/b c", "t\xC3\xA9/x", "a/b; c=\"open", "a/b/c", " "}) {
+    EXPECT_EQ(call(VL_SMTPAddAttachment, 402, {text(file.string()), type}).last_error, 43) << type;
+    EXPECT_TRUE(g_smtp_attachments.list().empty()) << type;
+  }
+  const std::vector<std::pair<std::string, std::string>> types = {
+      {"", "application/octet-stream"},
+      {"text/plain", "text/plain"},
+      {" text/html; charset=utf-8 ", "text/html"},
+      {"application/x-thing; name=\"a \\\"b\\\"\";q=1", "application/x-thing"}};
+  for (const auto& [type, parsed] : types)
+    ASSERT_EQ(call(VL_SMTPAddAttachment, 402, {text(file.string()), type.c_str()}).code, 0) << type;
+  ASSERT_EQ(call(VL_SMTPSend, 401, {"a@example.org", "b@example.org", "s", "t"}).code, 0);
+  const auto mails = smtp.received();
+  ASSERT_EQ(mails.size(), 1u);
+  ASSERT_EQ(mails[0].parts.size(), 2 + types.size());
+  for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(mails[0].parts[2 + i].type, types[i].second) << i;
+  EXPECT_EQ(mails[0].raw.find("Content-Type: /"), std::string::npos);
+  EXPECT_EQ(mails[0].defects, 0);
 }
 
 }  // namespace
