@@ -4,6 +4,7 @@
 #include "core/plugin/plugin_strings.h"
 #include "core/plugin/registration_table.h"
 #include "core/scripting/sql_command.h"
+#include "net/mail_library.h"
 #include "platform/linux/initialise_for_platform.h"
 #include "text/xml/xml_library.h"
 
@@ -24,6 +25,7 @@ void initialise(fmx::ExternCallStruct& call) {
   using fmx::call_field::kParameter2;
   InitialiseForPlatform();
   InitialiseLibXSLT();
+  InitialiseMailLibrary();
   g_vl_plugin = std::make_unique<VLFileMakerPlugin>(*PluginId());
   SetHostApplication(fmx::load_field<uint8_t>(call, kParameter1),
                      host_version_text(fmx::load_field<uint64_t>(call, kParameter2)));

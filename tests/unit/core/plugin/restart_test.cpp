@@ -3,87 +3,39 @@
 // Each answer must be the first round's; what a thread kept from before a shutdown must
 // be neither used nor freed after it (the sanitizer build reports either).
 #include <barrier>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "support/plugin_call.h"
-#include "text/xml/schema_functions.h"
-#include "text/xml/xml_file_functions.h"
-#include "text/xml/xslt_functions.h"
+#include "net/http_functions.h"
+#include "support/call_families.h"
+#include "support/test_servers.h"
 #include "unit/files/temp_tree.h"
-
-using vltest::call;
-using vltest::text;
 
 namespace {
 
-struct Probe {
-  std::string name;
-  std::function<vltest::Result()> call;
-};
+constexpr int kWorkers = 4;
+constexpr int kRounds = 3;
 
-std::string answer_of(const vltest::Result& r) {
-  std::string answer = std::to_string(r.code) + "/" + std::to_string(r.last_error) + "/" +
-                       std::to_string(r.native_type) + ":" + r.text;
-  for (const auto& stream : r.streams) answer += "|" + stream.type + "=" + stream.bytes;
-  return answer;
-}
+TEST(Restart, EveryKindOfCallAnswersAsBeforeOnThreadsThatLiveOn) {
+  vltest_net::HttpOrigin origin;
+  TempTree tree;
+  vltest::FamilyInputs shared;
+  vltest::rsa_key_pair(shared);
+  // Each worker's calls, with a folder of its own.
+  std::vector<std::vector<vltest::Probe>> probes(kWorkers);
+  for (int w = 0; w < kWorkers; ++w) {
+    vltest::FamilyInputs inputs = shared;
+    inputs.folder = (tree.root() / std::to_string(w)).string();
+    boost::filesystem::create_directories(inputs.folder);
+    for (auto& family : vltest::call_families(inputs))
+      for (auto& probe : family.probes) probes[w].push_back({family.name + ", " + probe.name, probe.call});
+    const std::string url = origin.url("/echo/" + std::to_string(w));
+    probes[w].push_back({"transfer", [url] { return vltest::call(VL_HTTP_GET, 152, {vltest::text(url)}); }});
+  }
 
-const std::string kIntegerSchema =
-    "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-    "<xs:element name=\"r\" type=\"xs:integer\"/></xs:schema>";
-
-const std::string kStylesheet =
-    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-    "xmlns:str=\"http://exslt.org/strings\">"
-    "<xsl:output method=\"text\"/><xsl:template match=\"/\">"
-    "<xsl:value-of select=\"str:padding(3, '-')\"/><xsl:value-of select=\"sum(//b)\"/>"
-    "</xsl:template></xsl:stylesheet>";
-
-// Every kind of XML call, the failing ones too (their messages go through the thread's
-// error handlers, which the library's clean-up ends).
-std::vector<Probe> xml_probes(const TempTree& tree) {
-  const std::string imported = (tree.root() / "imported.xsl").string();
-  const std::string importing =
-      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-      "<xsl:import href=\"" + imported + "\"/></xsl:stylesheet>";
-  return {
-      // The schema the thread kept last in the round before, used again first.
-      {"invalid integer", [] { return call(VL_XMLValidate, 213, {"<r>x</r>", text(kIntegerSchema)}); }},
-      {"decimal",
-       [] {
-         return call(VL_XMLValidate, 213,
-                     {"<d>1.5</d>", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-                                    "<xs:element name=\"d\" type=\"xs:decimal\"/></xs:schema>"});
-       }},
-      {"schema not well formed", [] { return call(VL_XMLValidate, 213, {"<r/>", "<xs:schema"}); }},
-      {"valid integer", [] { return call(VL_XMLValidate, 213, {"<r>12</r>", text(kIntegerSchema)}); }},
-      {"xpath", [] { return call(VL_XPath, 201, {"<a><b>1</b><b>2</b></a>", "sum(//b)"}); }},
-      {"xpath namespaces",
-       [] {
-         return call(VL_XPath, 201,
-                     {"<r xmlns:a=\"urn:a\"><a:x>1</a:x></r>", "//p:x", "p=urn:a"});
-       }},
-      {"xpath error", [] { return call(VL_XPath, 202, {"<a/>", "//["}); }},
-      {"xslt", [] { return call(VL_XSLTApply, 200, {"<a><b>1</b><b>2</b></a>", text(kStylesheet)}); }},
-      {"xslt importing", [=] { return call(VL_XSLTApply, 200, {"<a>z</a>", text(importing)}); }},
-      {"xslt not well formed", [] { return call(VL_XSLTApply, 200, {"<a>", text(kStylesheet)}); }},
-      {"canonical", [] { return call(VL_XML_Canonical, 214, {"<a z='1' b='2'><!--c--></a>"}); }},
-      {"canonical error", [] { return call(VL_XML_Canonical, 214, {"<a><b></a>"}); }},
-      {"parse", [] { return call(VL_XMLParse, 211, {"<a><b/></a>"}); }},
-      {"parse error", [] { return call(VL_XMLParse, 211, {"<a><b></a>"}); }},
-  };
-}
-
-// Runs the probes on long-lived worker threads, round after round, while the main thread
-// sends shutdown and init between rounds; every round's answers must be the first's.
-void expect_same_answers_across_restarts(const std::vector<Probe>& probes) {
-  constexpr int kWorkers = 4;
-  constexpr int kRounds = 3;
   vltest::PluginSession session;
   std::vector<std::vector<std::vector<std::string>>> answers(
       kWorkers, std::vector<std::vector<std::string>>(kRounds));
@@ -93,7 +45,7 @@ void expect_same_answers_across_restarts(const std::vector<Probe>& probes) {
     workers.emplace_back([&, w] {
       for (int round = 0; round < kRounds; ++round) {
         sync.arrive_and_wait();  // the plug-in is set up
-        for (const auto& probe : probes) answers[w][round].push_back(answer_of(probe.call()));
+        for (const auto& probe : probes[w]) answers[w][round].push_back(vltest::answer_of(probe.call()));
         sync.arrive_and_wait();  // no call runs now
       }
     });
@@ -103,29 +55,22 @@ void expect_same_answers_across_restarts(const std::vector<Probe>& probes) {
     sync.arrive_and_wait();
     if (round + 1 < kRounds) {
       session.host().shutdown();
-      ASSERT_EQ(session.host().init(), 62u);
+      EXPECT_EQ(session.host().init(), 62u);
     }
   }
   for (auto& worker : workers) worker.join();
-  for (int w = 0; w < kWorkers; ++w)
+
+  for (int w = 0; w < kWorkers; ++w) {
     for (int round = 1; round < kRounds; ++round)
-      for (std::size_t p = 0; p < probes.size(); ++p)
+      for (std::size_t p = 0; p < probes[w].size(); ++p)
         EXPECT_EQ(answers[w][round][p], answers[w][0][p])
-            << probes[p].name << ", thread " << w << ", round " << round;
+            << probes[w][p].name << ", thread " << w << ", round " << round;
+    // The first round's own answer: a schema kept across the clean-up answered "valid".
+    ASSERT_EQ(probes[w][0].name, "schema, invalid integer");
+    EXPECT_NE(answers[w][0][0].find("'x' is not a valid value of the atomic type 'xs:integer'"),
+              std::string::npos)
+        << answers[w][0][0];
+  }
 }
 
 }  // namespace
-
-TEST(Restart, XMLCallsAnswerAsBeforeOnThreadsThatLiveOn) {
-  TempTree tree;
-  tree.write("imported.xsl",
-             "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-             "<xsl:template match=\"/\">[<xsl:value-of select=\".\"/>]</xsl:template>"
-             "</xsl:stylesheet>");
-  const auto probes = xml_probes(tree);
-  expect_same_answers_across_restarts(probes);
-  // The first round's answers themselves: a kept schema used after a clean-up of the
-  // library would answer "valid" here.
-  vltest::PluginSession session;
-  EXPECT_NE(call(VL_XMLValidate, 213, {"<r>x</r>", text(kIntegerSchema)}).text, "");
-}
