@@ -13,6 +13,8 @@
 #include "net/http_functions.h"
 #include "net/mail_functions.h"
 #include "net/oauth_functions.h"
+#include "net/oauth_signers.h"
+#include "net/request_signer.h"
 #include "net/smtp_sender.h"
 #include "net/transfer_settings_functions.h"
 #include "net_test_support.h"
@@ -129,6 +131,24 @@ TEST_F(TraceSecrets, TokenSecretsAProviderAnswersNeverShow) {
     const std::string text = report();
     EXPECT_TRUE(contains(text, shown)) << c.path << "\n" << text;
     EXPECT_FALSE(contains(text, "oauth_token_secret=" + c.reply_secret)) << c.path;
+  }
+}
+
+// The signers' secrets the thread holds: the consumer secret and the Xero signer's key.
+TEST_F(TraceSecrets, TheSignersSecretsAndKeyAreHeldSecrets) {
+  const std::string key = "-----BEGIN PRIVATE KEY-----\r\nMIIEvQIBADANBgkq\r\n-----END PRIVATE KEY-----\r\n";
+  for (const bool xero : {false, true}) {
+    if (xero)
+      g_oauth = std::make_unique<VLXero>("XEROKEY", key);
+    else
+      g_oauth = std::make_unique<VLOAuth>("ck", "Cons/Secret");
+    const std::string secret = xero ? key : "Cons/Secret";
+    const std::string body = "echo " + secret + " and " + (xero ? key : "Cons%2FSecret");
+    g_curl_trace.reset();
+    g_curl_trace.record(CURLINFO_DATA_IN, body.data(), body.size());
+    const std::string traced = call(VL_CurlTrace, 190).text;
+    EXPECT_FALSE(contains(traced, xero ? "MIIEvQ" : "Secret")) << traced;
+    EXPECT_FALSE(contains(report(), xero ? "MIIEvQ" : "Cons/Secret"));
   }
 }
 
