@@ -3,7 +3,8 @@
 //
 // PoDoFo 0.9.8 can lose what its decoding filters hold when decoding a broken stream fails
 // (the filter itself, or zlib's inflater that its flate filter started and never ends): a
-// few KiB inside the library that the plug-in cannot free. Those leaks are suppressed by the
+// few KiB inside the library. The plug-in refuses the streams whose predictor would do it
+// before PoDoFo decodes them; what it cannot foresee is suppressed by the
 // library's own frame that makes and starts the filters, which is accepted to hide any other
 // leak whose allocation passes through it; zlib and the plug-in are never suppressed. The
 // flate filter's frames are seen only when the allocation's whole stack is recorded (zlib has
@@ -16,8 +17,12 @@
 #include "files/pdf_functions.h"
 #include "support/plugin_call.h"
 
+// Its parser loses in the same way what decrypting an encrypted string or stream holds when
+// that fails, for which its own frames stand as well.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:PoDoFo::PdfFilterFactory::CreateDecodeStream\n";
+  return "leak:PoDoFo::PdfFilterFactory::CreateDecodeStream\n"
+         "leak:PoDoFo::PdfTokenizer::ReadString\n"
+         "leak:PoDoFo::PdfParserObject::ParseStream\n";
 }
 
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=8"; }

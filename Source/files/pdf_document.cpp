@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "files/pdf_screening.h"
 #include "files/temporary_file.h"
 
 using namespace PoDoFo;
@@ -97,27 +98,52 @@ const PdfObject* inherited(const PdfObject& page, const PdfName& key, const PdfV
 }  // namespace
 
 PdfDocumentPtr load_pdf(const boost::filesystem::path& path) {
+  screen_pdf(path);
   auto document = std::make_unique<PdfMemDocument>();
   document->Load(path.c_str());
   return document;
 }
 
 PdfDocumentPtr load_pdf(const std::vector<char>& bytes) {
+  screen_pdf(bytes);
   auto document = std::make_unique<PdfMemDocument>();
   document->LoadFromBuffer(bytes.data(), static_cast<long>(bytes.size()));
   return document;
 }
 
-PdfDocumentPtr copy_pages(PdfMemDocument& source, int index, int count) {
+std::vector<PdfObject*> pdf_pages(PdfMemDocument& document) {
+  std::vector<PdfObject*> pages;
+  std::set<const PdfObject*> seen;
+  // Kids arrays being walked, each with the index of its next kid: no recursion, however
+  // deep the tree.
+  std::vector<std::pair<const PdfArray*, std::size_t>> walk;
+  const auto enter = [&](PdfObject* node) {
+    if (node == nullptr || !node->IsDictionary() || !seen.insert(node).second) return;
+    const PdfObject* type = node->GetDictionary().GetKey(PdfName::KeyType);
+    if (type != nullptr && type->IsName() && type->GetName() == PdfName("Page")) {
+      pages.push_back(node);
+      return;
+    }
+    const PdfObject* kids = node->GetIndirectKey(PdfName("Kids"));
+    if (kids != nullptr && kids->IsArray()) walk.emplace_back(&kids->GetArray(), 0);
+  };
+  PdfObject* catalog = document.GetCatalog();
+  if (catalog != nullptr && catalog->IsDictionary()) enter(catalog->GetIndirectKey(PdfName("Pages")));
+  while (!walk.empty()) {
+    auto& [kids, next] = walk.back();
+    if (next == kids->size()) {
+      walk.pop_back();
+      continue;
+    }
+    const PdfObject& kid = (*kids)[next++];
+    enter(kid.IsReference() ? document.GetObjects().GetObject(kid.GetReference()) : nullptr);
+  }
+  return pages;
+}
+
+PdfDocumentPtr copy_pages(PdfMemDocument& source, const std::vector<PdfObject*>& pages) {
   auto target = std::make_unique<PdfMemDocument>();
   ObjectCopier copier(source.GetObjects(), target->GetObjects());
-  std::vector<PdfObject*> pages;
-  for (int i = index; i < index + count; ++i) {
-    // The count comes from the page tree's own claim; a broken tree may not hold the page.
-    PdfPage* page = source.GetPage(i);
-    if (page == nullptr) throw PdfError(ePdfError_PageNotFound);
-    pages.push_back(page->GetObject());
-  }
   for (const PdfObject* page : pages) copier.keep_page(page->Reference());
 
   static const PdfName kInheritable[] = {PdfName("Resources"), PdfName("MediaBox"),

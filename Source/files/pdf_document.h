@@ -1,5 +1,5 @@
-// PDF documents through PoDoFo: loading from a file or from bytes, copying a range of pages
-// into a new document, and writing a document to bytes or over a file. PoDoFo's PdfError
+// PDF documents through PoDoFo: loading from a file or from bytes (screened first, see
+// files/pdf_screening.h), the pages the page tree holds, copying pages into a new document, and writing a document to bytes or over a file. PoDoFo's PdfError
 // passes to the caller. Every call here, and every document's destruction, belongs inside a
 // PdfLibraryScope (files/pdf_library.h).
 #pragma once
@@ -15,10 +15,13 @@ using PdfDocumentPtr = std::unique_ptr<PoDoFo::PdfMemDocument>;
 PdfDocumentPtr load_pdf(const boost::filesystem::path& path);
 PdfDocumentPtr load_pdf(const std::vector<char>& bytes);
 
-// A new document holding pages index .. index + count - 1 of the source (0-based, within
-// it) and only the objects those pages reach: references to other pages and to the page
-// tree become null.
-PdfDocumentPtr copy_pages(PoDoFo::PdfMemDocument& source, int index, int count);
+// The pages the document's page tree holds, in order, found by walking it: the counts its
+// nodes claim are not trusted. A node met twice counts once.
+std::vector<PoDoFo::PdfObject*> pdf_pages(PoDoFo::PdfMemDocument& document);
+
+// A new document holding the source's given pages (from pdf_pages) in order and only the
+// objects those pages reach: references to other pages and to the page tree become null.
+PdfDocumentPtr copy_pages(PoDoFo::PdfMemDocument& source, const std::vector<PoDoFo::PdfObject*>& pages);
 
 std::vector<char> pdf_bytes(PoDoFo::PdfMemDocument& document);
 // Written beside the path and renamed over it: an existing file is replaced only by a

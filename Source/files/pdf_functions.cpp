@@ -62,21 +62,24 @@ VL_EXTERNAL_FUNCTION(VL_PDFAppend) {
 }
 
 VL_EXTERNAL_FUNCTION(VL_PDFPageCount) {
-  return pdf_call([&] { SetResult(static_cast<double>(ParameterAsPDF(parameters, 0)->GetPageCount()), result); });
+  return pdf_call([&] { SetResult(static_cast<double>(pdf_pages(*ParameterAsPDF(parameters, 0)).size()), result); });
 }
 
 VL_EXTERNAL_FUNCTION(VL_PDFGetPages) {
   return pdf_call([&] {
     PdfDocumentPtr source = ParameterAsPDF(parameters, 0);
-    const int64_t pages = source->GetPageCount();
+    const std::vector<PoDoFo::PdfObject*> pages = pdf_pages(*source);
+    const int64_t page_count = static_cast<int64_t>(pages.size());
     const int64_t index = std::max<int64_t>(ParameterAsIndex(parameters, 2, 1), 0);
     const int64_t last = ParameterAsLong(parameters, 3, 0);
-    int64_t count = last != 0 ? last - index : pages;
-    if (count < 1) return;
-    // A range that starts past the last page holds no page: an error, not an empty PDF.
-    if (index >= pages) throw PoDoFo::PdfError(PoDoFo::ePdfError_PageNotFound);
-    count = std::min(count, pages - index);
-    PdfDocumentPtr extract = copy_pages(*source, static_cast<int>(index), static_cast<int>(count));
+    if (last == 0 && page_count == 0) return;
+    // A range that ends before it starts, or starts past the last page, holds no page: an
+    // error, not an empty PDF.
+    if ((last != 0 && last - index < 1) || index >= page_count)
+      throw PoDoFo::PdfError(PoDoFo::ePdfError_PageNotFound);
+    const int64_t count = std::min(last != 0 ? last - index : page_count, page_count - index);
+    const std::vector<PoDoFo::PdfObject*> range(pages.begin() + index, pages.begin() + index + count);
+    PdfDocumentPtr extract = copy_pages(*source, range);
     store_pdf(*extract, ParameterAsPath(parameters, 1), parameters, result);
   });
 }

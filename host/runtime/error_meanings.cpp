@@ -168,7 +168,11 @@ constexpr M kJpegCodes[] = {
 
 constexpr Names kPdfFunctions[] = {"VL_PDFAppend", "VL_PDFPageCount", "VL_PDFGetPages"};
 constexpr M kPdfCodes[] = {
-    {11, "PoDoFo: PageNotFound (a first page past the last, or a page the page tree does not hold)"},
+    {10, "PoDoFo: BrokenFile (also a document whose dictionaries nest more than 256 levels deep)"},
+    {11, "PoDoFo: PageNotFound (a first page past the last, or a last page before the first)"},
+    {21, "PoDoFo: InvalidXRef (also a document whose arrays nest 256 levels deep or more)"},
+    {24, "PoDoFo: InvalidPredictor (an object or cross-reference stream's predictor rows or parameters)"},
+    {31, "PoDoFo: InvalidEncryptionDict (also one lacking a key of the standard security handler, or naming it by reference)"},
 };
 // What opening, writing beside its path and renaming a file there can fail with.
 constexpr long kFilePlatformNumbers[] = {2, 5, 13, 20, 21, 24, 27, 28, 30, 36, 40, 122};

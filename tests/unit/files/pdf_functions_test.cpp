@@ -169,25 +169,55 @@ TEST_F(PDFFunctions, RangesGiveThePagesAsked) {
     EXPECT_TRUE(qpdf_checks_clean(pdf));
     EXPECT_EQ(page_widths(pdf), c.widths);
   }
-  auto reversed = call(VL_PDFGetPages, 752, {five_box(), "", number(3), number(2)});
-  EXPECT_EQ(reversed.code, 0);
-  EXPECT_EQ(reversed.native_type, 0);
-  // Past the last page there is nothing to extract: an error, not an empty PDF.
-  auto past = call(VL_PDFGetPages, 752, {five_box(), "", number(6)});
-  EXPECT_FAILS_WITH(past, PoDoFo::ePdfError_PageNotFound);
-  EXPECT_EQ(past.native_type, 0);
+  // Past the last page, or ending before the first, there is nothing to extract: an error,
+  // not an empty PDF, and an older file at the output path stays as it was.
+  const fs::path older = t.write("older.pdf", "an older file");
+  const struct {
+    const char* what;
+    std::vector<vltest::Arg> range;
+  } empty[] = {
+      {"6, no last", {number(6)}},
+      {"5 to 3", {number(5), number(3)}},
+      {"3 to -1", {number(3), number(-1)}},
+      {"3 to 2", {number(3), number(2)}},
+      {"1 to -5", {number(1), number(-5)}},
+  };
+  for (const auto& c : empty) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& output : {std::string(), older.string()}) {
+      std::vector<vltest::Arg> args = {five_box(), vltest::text(output)};
+      for (const auto& a : c.range) args.push_back(a);
+      auto r = call(VL_PDFGetPages, 752, args);
+      EXPECT_FAILS_WITH(r, PoDoFo::ePdfError_PageNotFound);
+      EXPECT_EQ(r.native_type, 0);
+    }
+  }
+  EXPECT_EQ(TempTree::read(older), "an older file");
 }
 
-TEST_F(PDFFunctions, APageTreeClaimingMorePagesThanItHoldsIsAnError) {
-  std::string claims_more = TempTree::read(five_);
-  const auto count = claims_more.find("/Count 5");
-  ASSERT_NE(count, std::string::npos);
-  claims_more[count + 7] = '9';  // same length: the cross-reference offsets still hold
-  const auto box = vltest::container({{"FNAM", "broken.pdf"}, {"FILE", claims_more}});
-  EXPECT_EQ(call(VL_PDFPageCount, 751, {box}).number, 9);
-  auto r = call(VL_PDFGetPages, 752, {box, "", number(1)});
-  EXPECT_FAILS_WITH(r, PoDoFo::ePdfError_PageNotFound);
-  EXPECT_EQ(r.native_type, 0);
+// The page count is the pages the tree holds, whatever its /Count says (pdfinfo refuses
+// such a file, qpdf --show-npages repeats the claim); an extract agrees.
+TEST_F(PDFFunctions, PagesAreCountedInTheTreeNotTakenFromItsCount) {
+  const fs::path seven = t / "seven.pdf";
+  make_pdf(seven, 7, 201);
+  for (const PoDoFo::pdf_int64 claim : {-5, 0, 99, 2147483647}) {
+    SCOPED_TRACE(claim);
+    const fs::path lying = t / ("count" + std::to_string(claim) + ".pdf");
+    {
+      PoDoFo::PdfMemDocument document;
+      document.Load(seven.c_str());
+      document.GetPagesTree()->GetObject()->GetDictionary().AddKey(PoDoFo::PdfName("Count"), PoDoFo::PdfObject(claim));
+      document.Write(lying.c_str());
+    }
+    EXPECT_EQ(call(VL_PDFPageCount, 751, {path(lying)}).number, 7);
+    auto all = call(VL_PDFGetPages, 752, {path(lying), "", number(1)});
+    ASSERT_EQ(all.code, 0);
+    EXPECT_EQ(page_widths(saved(all, "all.pdf")), range(201, 207));
+    auto last = call(VL_PDFGetPages, 752, {path(lying), "", number(7), number(7)});
+    ASSERT_EQ(last.code, 0);
+    EXPECT_EQ(page_widths(saved(last, "last.pdf")), std::vector<int>{207});
+    EXPECT_FAILS_WITH(call(VL_PDFGetPages, 752, {path(lying), "", number(8)}), PoDoFo::ePdfError_PageNotFound);
+  }
 }
 
 TEST_F(PDFFunctions, AnExtractHoldsOnlyItsPagesObjects) {
@@ -289,6 +319,35 @@ TEST_F(PDFFunctions, EncryptedDocumentsOpenWithoutAUserPassword) {
     EXPECT_FAILS_WITH(call(VL_PDFPageCount, 751, {path(locked)}), PoDoFo::ePdfError_InvalidPassword);
     EXPECT_FAILS_WITH(call(VL_PDFGetPages, 752, {path(locked), "", number(1)}),
                       PoDoFo::ePdfError_InvalidPassword);
+  }
+}
+
+// An encryption dictionary that lacks a key the standard security handler needs is refused
+// (31), not read through a null pointer.
+TEST_F(PDFFunctions, AnIncompleteEncryptionDictionaryIsRefused) {
+  const struct {
+    const char* what;
+    std::vector<std::string> key;
+    std::string name, renamed;  // the same length: the cross-reference offsets still hold
+  } cases[] = {
+      {"AES-256 without /Perms", {"256"}, "/Perms", "/Pxrms"},
+      {"AES-256 without /UE", {"256"}, "/UE", "/UX"},
+      {"RC4 128-bit without /R", {"128", "--use-aes=n"}, "/R ", "/X "},
+      {"RC4 128-bit without /O", {"128", "--use-aes=n"}, "/O ", "/X "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = TempTree::read(encrypted(five_, t / "whole.pdf", "", c.key));
+    const auto dictionary = bytes.find("/Standard");
+    ASSERT_NE(dictionary, std::string::npos);
+    const auto start = bytes.rfind(" obj", dictionary), end = bytes.find("endobj", dictionary);
+    const auto key = bytes.find(c.name, start);
+    ASSERT_LT(key, end);
+    bytes.replace(key, c.name.size(), c.renamed);
+    const fs::path broken = t.write("broken.pdf", bytes);
+    EXPECT_FAILS_WITH(call(VL_PDFPageCount, 751, {path(broken)}), PoDoFo::ePdfError_InvalidEncryptionDict);
+    EXPECT_FAILS_WITH(call(VL_PDFGetPages, 752, {vltest::container({{"FNAM", "b.pdf"}, {"FILE", bytes}}), "", number(1)}),
+                      PoDoFo::ePdfError_InvalidEncryptionDict);
   }
 }
 
