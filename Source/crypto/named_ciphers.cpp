@@ -51,6 +51,20 @@ bool key_length_fits(const EVP_CIPHER& cipher, std::size_t length) {
   return !bounds || (length >= bounds->shortest && length <= bounds->longest);
 }
 
+// Modes whose update takes the whole input in one call: XTS makes its tweak from the IV
+// anew for each call, ciphertext stealing and key wrap treat each call's bytes as a whole
+// message (and refuse a second), CCM and SIV take one message per key and IV. CTS ciphers
+// report the CBC mode and carry a flag of their own.
+bool takes_input_in_one_update(const EVP_CIPHER& cipher) {
+  switch (EVP_CIPHER_get_mode(&cipher)) {
+    case EVP_CIPH_XTS_MODE: case EVP_CIPH_WRAP_MODE: case EVP_CIPH_CCM_MODE:
+    case EVP_CIPH_SIV_MODE:
+      return true;
+    default:
+      return (EVP_CIPHER_get_flags(&cipher) & EVP_CIPH_FLAG_CTS) != 0;
+  }
+}
+
 // The checks run in this order; callers rely on the codes it gives.
 std::vector<unsigned char> run_cipher(const std::string& cipher_name, std::size_t size,
                                       const ByteInput& read,
@@ -81,7 +95,8 @@ std::vector<unsigned char> run_cipher(const std::string& cipher_name, std::size_
   std::vector<unsigned char> out(size + kOutputSlack);
   std::size_t written = 0;
   std::size_t taken = 0;
-  read([&](const unsigned char* bytes, std::size_t piece) {
+  const ByteInput input = takes_input_in_one_update(*cipher) ? in_one_piece(read, size) : read;
+  input([&](const unsigned char* bytes, std::size_t piece) {
     // More than announced would overrun the room: the input's size is part of its checks.
     if (piece > size - taken) throw VLPlugin_Exception(codes.update);
     taken += piece;
