@@ -103,12 +103,18 @@ constexpr M kContainerCodes[] = {
 };
 
 constexpr Names kDigestFunctions[] = {"VL_MessageDigest", "VL_HMAC_Deprecated",
-                                      "VL_Base64_Decode_Deprecated", "VL_Base64_Encode_Deprecated",
+                                      "VL_Base64_Encode_Deprecated",
                                       "VL_Base64_EncodeURL_Deprecated", "VL_XOR"};
 constexpr M kDigestCodes[] = {
     {15000, "the digest number is not one of the table's"},
     {16000, "the key cannot be decoded in the given encoding"},
     {16001, "the message cannot be decoded in the given encoding"},
+};
+
+// Malformed Base64 is a standard exception inside the decoder, so it answers -1.
+constexpr Names kBase64DecodeFunctions[] = {"VL_Base64_Decode_Deprecated"};
+constexpr M kBase64DecodeCodes[] = {
+    {-1, "the text is not Base64"},
 };
 
 constexpr Names kEncryptionFunctions[] = {"VL_Encrypt_AES", "VL_Decrypt_AES"};
@@ -301,6 +307,7 @@ constexpr ErrorArea kAreas[] = {
     {"files and folders", kFileFunctions, kFileCodes, true},
     {"containers and gzip", kContainerFunctions, kContainerCodes},
     {"digests, HMAC, Base64 and XOR", kDigestFunctions, kDigestCodes},
+    {"Base64 decoding", kBase64DecodeFunctions, kBase64DecodeCodes},
     {"password-based encryption", kEncryptionFunctions, kEncryptionCodes},
     {"named ciphers and RSA signatures", kCipherFunctions, kCipherCodes},
     {"zip archives", kZipFunctions, kZipCodes, true},

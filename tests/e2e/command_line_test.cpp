@@ -65,6 +65,7 @@ TEST_F(CommandLine, ErrorsShowTheirMeaningForTheFunctionCalled) {
       {"VL_PDFPageCount ( \"/etc/passwd\" )", "error: 12 (PoDoFo: NoPdfFile (the data is no PDF))"},
       {"VL_RegularExpression ( \"a\" ; \"(\" ; \"\" )",
        "error: -1 (the expression does not compile, or the match passed the engine's limits)"},
+      {"VL_Base64_Decode_Deprecated ( \"Q\" )", "error: -1 (the text is not Base64)"},
       // 10 says more for the file functions than for the others.
       {"VL_WriteTextFileToContainer_Deprecated ( \"\" ; \"x\" )",
        "error: 10 (no file name given, or a container parameter holds no usable stream)"},

@@ -23,6 +23,9 @@ TEST(ErrorMeanings, DependOnTheFunctionThatAnswered) {
       {"VL_Zip", 2, "nothing to pack, a path to pack is missing, the archive is missing, or the folder to write into does not exist"},
       {"VL_Version", 2, "a file is missing or cannot be read"},  // the shared meaning
       {"VL_MessageDigest", 15000, "the digest number is not one of the table's"},
+      {"VL_MessageDigest", -1, "an unexpected failure inside the plug-in"},
+      {"VL_Base64_Decode_Deprecated", -1, "the text is not Base64"},
+      {"VL_Base64_Decode_Deprecated", 10100, "a text result is not valid UTF-8"},
       {"VL_JPEGRecompress", 15000, "the data is not a readable JPEG picture"},
       {"VL_HTTP_GET", 28, "libcurl: the transfer timed out"},
       {"VL_SMTPSend", 67, "libcurl: the login was refused"},
