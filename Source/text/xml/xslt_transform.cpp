@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,14 @@
 #include "text/xml/xml_library.h"
 
 namespace {
+
+// Compiling a stylesheet and making a transformation context take the XML library's
+// process-wide lock hundreds and a handful of times; on many threads at once that lock
+// queues worse than the work itself (16 threads compiled fewer stylesheets a second than
+// one). Each phase runs on one thread at a time under a lock of its own, which the library's
+// lock then rarely has to queue on; the transformations themselves run at once.
+std::mutex g_compiling;
+std::mutex g_making_contexts;
 
 constexpr const char* kStylesheetURL = "<FileMaker::Text::XSLT>";
 
@@ -159,7 +168,10 @@ std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
     LastStylesheet* last = ThreadSpare<LastStylesheet>::get();
     CompiledStylesheet compiled = take_kept(last, stylesheet_text);
     const bool reused = compiled.style != nullptr;
-    if (!reused) compiled.style = compile(stylesheet_text, compiled.files, result);
+    if (!reused) {
+      const std::lock_guard<std::mutex> one_at_a_time(g_compiling);
+      compiled.style = compile(stylesheet_text, compiled.files, result);
+    }
     xsltStylesheetPtr style = compiled.style.get();
     if (style != nullptr) {
       // Kept for the next call when it compiled without a message and the files it read
@@ -177,8 +189,11 @@ std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
       if (document == nullptr) {
         result = failure_text(url.c_str(), "The XML text is not well formed\n");
       } else {
-        std::unique_ptr<xsltTransformContext, TransformContextFree> context(
-            xsltNewTransformContext(style, document.get()));
+        std::unique_ptr<xsltTransformContext, TransformContextFree> context;
+        {
+          const std::lock_guard<std::mutex> one_at_a_time(g_making_contexts);
+          context.reset(xsltNewTransformContext(style, document.get()));
+        }
         if (context == nullptr) throw std::bad_alloc();
         xsltSetCtxtSecurityPrefs(XSLTSecurityPrefs(), context.get());
         xsltSetTransformErrorFunc(context.get(), context.get(), collect_xslt_error);
