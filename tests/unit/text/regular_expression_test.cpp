@@ -95,7 +95,7 @@ TEST(RegularExpression, SearchesOverEveryStartPositionAreBounded) {
   EXPECT_EQ(failure_code(letters, "(a|b)*[cd]|\\Gx"), vl_code::kFailed);  // searched whole
   // The budget is the whole call's: lines each well within it still end the call.
   std::string lines;
-  for (int i = 0; i < 12; ++i) lines += std::string(20000, 'a') + "\r";
+  for (int i = 0; i < 48; ++i) lines += std::string(20000, 'a') + "\r";
   EXPECT_EQ(failure_code(lines, "(a|b)*[cd]", "v"), vl_code::kFailed);
 }
 
