@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "net/held_secrets.h"
 #include "net/secret_masking.h"
@@ -140,21 +141,27 @@ std::string CurlTrace::text(const std::vector<std::string>& more_secrets) const 
   std::vector<std::string> secrets = secrets_;
   secrets.insert(secrets.end(), more_secrets.begin(), more_secrets.end());
   const std::vector<std::string> forms = secret_forms(secrets);
+  // The chunks of each kind are masked as one text: a secret cut between two chunks is
+  // found all the same, also where records of other kinds stand between them (over TLS,
+  // each record's own lines come between the data chunks). Where the data limit cut a
+  // chunk, the beginning of a secret before the cut is masked too.
+  constexpr int kKinds = CURLINFO_SSL_DATA_OUT - kNote + 1;
+  std::string joined[kKinds];
+  std::vector<std::pair<int, std::size_t>> cuts;  // kind, end of the cut chunk in its text
+  for (const Record& record : records_) {
+    std::string& of_kind = joined[record.kind - kNote];
+    of_kind += record.bytes;
+    if (record.bytes.size() < record.size) cuts.emplace_back(record.kind - kNote, of_kind.size());
+  }
+  for (std::string& of_kind : joined) mask_secret_values(of_kind, forms);
+  for (const auto& [kind, end] : cuts) mask_secret_cut_at(joined[kind], end, forms);
   std::string out;
-  // Consecutive chunks of one kind are masked as one text: a secret cut between two
-  // chunks is found all the same.
-  for (size_t first = 0; first < records_.size();) {
-    size_t end = first + 1;
-    while (end < records_.size() && records_[end].kind == records_[first].kind) ++end;
-    std::string joined;
-    for (size_t i = first; i < end; ++i) joined += records_[i].bytes;
-    mask_secret_values(joined, forms);
-    const char* at = joined.data();
-    for (size_t i = first; i < end; ++i) {
-      write_record(out, records_[i], at);
-      at += records_[i].bytes.size();
-    }
-    first = end;
+  const char* at[kKinds];
+  for (int kind = 0; kind < kKinds; ++kind) at[kind] = joined[kind].data();
+  for (const Record& record : records_) {
+    const char*& bytes = at[record.kind - kNote];
+    write_record(out, record, bytes);
+    bytes += record.bytes.size();
   }
   return out;
 }

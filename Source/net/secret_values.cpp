@@ -51,3 +51,15 @@ void mask_secret_values(std::string& text, const std::vector<std::string>& forms
     std::fill(text.begin() + static_cast<std::ptrdiff_t>(at),
               text.begin() + static_cast<std::ptrdiff_t>(at + size), '*');
 }
+
+void mask_secret_cut_at(std::string& text, std::size_t end, const std::vector<std::string>& forms) {
+  std::size_t longest = 0;
+  for (const auto& form : forms)
+    for (std::size_t length = std::min(form.size() - 1, end); length > longest; --length)
+      if (text.compare(end - length, length, form, 0, length) == 0) {
+        longest = length;
+        break;
+      }
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(end - longest),
+            text.begin() + static_cast<std::ptrdiff_t>(end), '*');
+}

@@ -4,6 +4,7 @@
 // either. A masked byte becomes one "*", as everywhere.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,7 @@ std::vector<std::string> secret_forms(const std::vector<std::string>& secrets);
 // Masks, in place, every occurrence of any of the forms; occurrences are all found in the
 // unmasked text, so overlapping ones are masked whole.
 void mask_secret_values(std::string& text, const std::vector<std::string>& forms);
+
+// Masks, in place, the bytes just before `end` that begin one of the forms: where the text
+// was cut there (the trace's data limit), the rest of a secret is not shown to be found.
+void mask_secret_cut_at(std::string& text, std::size_t end, const std::vector<std::string>& forms);

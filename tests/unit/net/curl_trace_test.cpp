@@ -193,6 +193,29 @@ TEST(CurlTraceMasking, SecretsAndFormFieldsCutBetweenChunks) {
   EXPECT_NE(trace.text().find("0000: token=shown\r"), std::string::npos);
 }
 
+// Over TLS each record's own lines stand between the data chunks; the data limit cuts the
+// last chunk it shows.
+TEST(CurlTraceMasking, SecretsCutByOtherRecordsOrByTheDataLimit) {
+  CurlTrace trace;
+  trace.add_secrets({"Cu7Secret"});
+  const auto send = [&](int kind, const std::string& data) { trace.record(kind, data.data(), data.size()); };
+  send(CURLINFO_DATA_IN, "in:Cu7S");
+  send(CURLINFO_TEXT, "TLSv1.3 (IN), TLS header, Supplemental data (23):\n");
+  send(CURLINFO_SSL_DATA_IN, "\x17\x03\x03");
+  send(CURLINFO_DATA_IN, "ecret.");
+  send(CURLINFO_DATA_OUT, std::string(CurlTrace::kDataLimit - 9, 'o') + "x Cu7Secr" + "et and more");
+  trace.finish();
+  const std::string text = trace.text();
+  for (const char* row : {"0000: in:****\r", "0000: *****.\r", "x *******\r"})
+    EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text.substr(text.size() - 300);
+  // What merely looks like a secret's start before the cut stays.
+  CurlTrace other;
+  other.add_secrets({"Cu7Secret"});
+  const std::string data = std::string(CurlTrace::kDataLimit - 4, 'o') + "Cu7X rest";
+  other.record(CURLINFO_DATA_IN, data.data(), data.size());
+  EXPECT_NE(other.text().find("Cu7X\r"), std::string::npos);
+}
+
 TEST(SecretMasking, QueryParametersOfUrlsAndRequestTargets) {
   const std::pair<std::string, std::string> cases[] = {
       {"GET /p?api_key=k1&x=2&Access_Token=t HTTP/1.1", "GET /p?api_key=**&x=2&Access_Token=* HTTP/1.1"},

@@ -107,6 +107,24 @@ TEST_F(TraceSecrets, EverySecretHeldIsMaskedByValueWhereverItStands) {
   expect_hidden(report(), forms, "report");
 }
 
+// Over HTTPS the lines and bytes of each TLS record stand between the data chunks: a
+// secret the echo brings back is cut wherever a record ends, and no piece of it shows.
+TEST_F(TraceSecrets, SecretsCutBetweenTlsRecordsNeverShow) {
+  vltest_net::HttpOrigin origin("localhost");
+  ASSERT_EQ(call(VL_CurlSetOption, 187, {"CURLOPT_CAINFO", (vltest_net::certificate_folder() / "ca.pem").string().c_str()}).code, 0);
+  const std::string password = "Zq7Wv3K";
+  std::string body;
+  for (int i = 0; i < 6000; ++i) body += password;
+  const auto r = call(VL_HTTP_POST_PUT_PATCH, 180, {origin.url("/echo").c_str(), body.c_str(), "bob", password.c_str()});
+  ASSERT_EQ(r.code, 0) << r.last_error;
+  const std::string traced = trace();
+  ASSERT_TRUE(contains(traced, "<= Recv SSL data"));
+  const std::regex any_piece("Zq7|q7W|7Wv|Wv3|v3K");
+  std::smatch shown;
+  EXPECT_FALSE(std::regex_search(traced, shown, any_piece))
+      << traced.substr(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, shown.position() - 200)), 400);
+}
+
 TEST_F(TraceSecrets, TokenSecretsAProviderAnswersNeverShow) {
   vltest_net::ServerProcess provider({"/usr/bin/python3", std::string(VL_TEST_SERVERS) + "/oauth_provider.py"});
   const auto url = [&](const char* path) { return "http://127.0.0.1:" + std::to_string(provider.port()) + path; };
