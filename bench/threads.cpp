@@ -3,7 +3,8 @@
 // Every thread of the benchmark calls through the host's function pointer on arguments of
 // its own, built before the timing (files it writes are its own too); the inputs are small,
 // so a call's fixed costs and the locks it takes show. Goal: 16 threads at least 4 times
-// the calls of one for every family.
+// the calls of one for every family; the XSLT families that compile on every call (which
+// run one compile at a time) at least as many as one.
 #include <cstdio>
 #include <fstream>
 #include <functional>
