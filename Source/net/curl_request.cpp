@@ -20,6 +20,7 @@
 #include "net/replacing_file.h"
 #include "net/request_signer.h"
 #include "net/transfer_progress.h"
+#include "net/url_login.h"
 
 namespace {
 
@@ -87,8 +88,9 @@ VLCurl::VLCurl(std::string url, vl_http_method method, boost::filesystem::path p
       parameters_(std::move(parameters)) {
   Init();
   // A login goes as it is into FTP's USER and PASS and into a Digest header, a proxy's too,
-  // where a line break would end the line and start one of the caller's making.
-  if (holds_line_break(username_) || holds_line_break(password_))
+  // where a line break would end the line and start one of the caller's making; the URL's
+  // own user information too, once decoded.
+  if (holds_line_break(username_) || holds_line_break(password_) || url_login_holds_line_break(url_))
     throw VLPlugin_Exception(vl_code::kLineBreakInLogin);
   if (g_oauth) {
     // The call's own code, not a set-up failure's -1: nothing was sent.

@@ -272,7 +272,7 @@ constexpr M kNetCodes[] = {
     {11, "no transfer option has that name"},
     {17, "the file to send is missing or not a regular file"},
     {23, "the file cannot be written: the path is empty, the target is a folder, a socket, a block device or a file the caller may not write, its folder cannot be written, or writing the received body failed"},
-    {43, "a custom header's name is no token (empty, or holding a colon, a blank or a control byte) or its value holds a line break, a text transfer option that libcurl writes into a request line, a header or a command holds a CR, LF or zero, the call's or the proxy's user or password holds a line break, or (libcurl) a transfer option has a bad value"},
+    {43, "a custom header's name is no token (empty, or holding a colon, a blank or a control byte) or its value holds a line break, a text transfer option that libcurl writes into a request line, a header or a command holds a CR, LF or zero, the call's, the URL's or the proxy's user or password holds a line break, or (libcurl) a transfer option has a bad value"},
     {67, "the request signer cannot sign this request (a Xero key that is no usable RSA private key, a body that is no form, PUT or FTP), or libcurl: the login was refused"},
     {401, "no transfer option of that name is set"},
     {13000, "that transfer option cannot be set"},

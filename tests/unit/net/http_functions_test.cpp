@@ -593,6 +593,17 @@ TEST_F(HttpFunctions, ALoginWithALineBreakIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(digest.code, -1) << user;
     EXPECT_EQ(digest.last_error, 43) << user;
   }
+  // The URL's own login, percent-encoded: libcurl decodes it into the Digest header as well
+  // (with and without a scheme, which libcurl guesses).
+  call(VL_CurlSetOption, 187, {"CURLOPT_HTTPAUTH", "CURLAUTH_DIGEST"});
+  const std::string host = url("/digest").substr(std::string("http://").size());
+  for (const char* login :
+       {"http://bob%0D%0AX-Injected%3A%20yes@", "http://bob:s3cret%0Aa@", "bob%0AX-Injected%3A%20yes@"}) {
+    const auto digest = call(VL_HTTP_GET, 152, {text(std::string(login) + host)});
+    EXPECT_EQ(digest.code, -1) << login;
+    EXPECT_EQ(digest.last_error, 43) << login;
+  }
+  call(VL_CurlSetOption, 187, {});
   EXPECT_EQ(origin_log(*origin).size(), before);
   AuthenticatingProxy proxy("proxy-user", "proxy-pass");
   call(VL_HTTP_SetProxy, 186,
