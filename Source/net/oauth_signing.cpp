@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +28,12 @@ struct ParameterArray {
   ~ParameterArray() { oauth_free_array(&count, &values); }
   void add(const std::string& parameter) {
     oauth_add_param_to_array(&count, &values, parameter.c_str());
+  }
+  void replace_first(const std::string& value) {
+    char* copy = strdup(value.c_str());
+    if (copy == nullptr) throw std::bad_alloc();
+    std::free(values[0]);
+    values[0] = copy;
   }
 };
 
@@ -48,6 +56,12 @@ bool signature_present(const ParameterArray& parameters) {
              parameter != name + "%28null%29";
   }
   return false;
+}
+
+std::string question_marks_encoded(const std::string& parameters) {
+  std::string encoded;
+  for (const char c : parameters) encoded += c == '?' ? std::string("%3F") : std::string(1, c);
+  return encoded;
 }
 
 const char* or_null(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
@@ -88,13 +102,18 @@ OAuthSignedRequest oauth_sign_request(const std::string& url, const std::string&
                                       const std::string& timestamp, bool path_as_is) {
   // The URI as the provider rebuilds it from the request it receives.
   const OAuthRequestUri uri = oauth_request_uri(url, path_as_is);
-  std::string text = uri.base;
-  if (!uri.query.empty()) text += "?" + uri.query;
+  // liboauth's split reads a "+" as a blank and an "&" as the end of a parameter in the
+  // whole URL, where in the path they stand for themselves, and a "?" as a separator
+  // everywhere: it is given the parameters alone, each "?" of theirs as the "%3F" it
+  // decodes to, and the base string URI as it is.
+  std::string text = "base";
+  if (!uri.query.empty()) text += "?" + question_marks_encoded(uri.query);
   if (!form_parameters.empty())
-    text += (uri.query.empty() ? "?" : "&") + form_parameters;
+    text += (uri.query.empty() ? "?" : "&") + question_marks_encoded(form_parameters);
   ParameterArray parameters;
   parameters.count = oauth_split_url_parameters(text.c_str(), &parameters.values);
   if (parameters.count < 1) throw std::runtime_error("no URL to sign");
+  parameters.replace_first(uri.base);
   const std::vector<std::string> own(parameters.values + 1, parameters.values + parameters.count);
   // liboauth adds a nonce and a timestamp only when the request holds none.
   if (!holds_parameter(own, "oauth_nonce"))

@@ -109,6 +109,12 @@ TEST(OAuthSigning, TheBaseStringUriIsTheOneTheRequestGoesTo) {
       {"http://[::1]:80/p/q/../r", "http://[::1]/p/r", "http://[::1]/p/r"},
       {"http://example.com/p?oauth_x=1&b=2", "http://example.com/p?oauth_x=1&b=2",
        "http://example.com/p"},
+      // A "+" is a blank and an "&" a separator in the query only, not in the path.
+      {"http://example.com/a+b/c%2Bd?e=f+g", "http://example.com/a+b/c%2Bd?e=f+g",
+       "http://example.com/a+b/c%2Bd"},
+      {"http://example.com/a&b=c/d?e=1&f", "http://example.com/a&b=c/d?e=1&f",
+       "http://example.com/a&b=c/d"},
+      {"http://example.com/p?q=a?b&r", "http://example.com/p?q=a?b&r", "http://example.com/p"},
   };
   for (const Case& c : cases) {
     const auto signed_request =
