@@ -24,6 +24,7 @@
 #include "text/xml/thread_spare.h"
 #include "text/xml/xml_document.h"
 #include "text/xml/xml_errors.h"
+#include "text/xml/xslt_transform.h"
 
 
 namespace {
@@ -77,6 +78,7 @@ xmlDocPtr xslt_document_loader(const xmlChar* uri, xmlDictPtr dict, int, void*, 
     refuse(url, nullptr, "network document");
     return nullptr;
   }
+  const CompileLockPause reading;
   return ParseXMLFile(url, vl_xml::kFileParseOptions, dict).release();
 }
 

@@ -34,6 +34,20 @@ namespace {
 std::mutex g_compiling;
 std::mutex g_making_contexts;
 
+// This thread's hold on the compile lock while it compiles, for the file loads to let go.
+thread_local std::unique_lock<std::mutex>* t_compiling = nullptr;
+
+class CompilingLock {
+ public:
+  CompilingLock() : hold_(g_compiling) { t_compiling = &hold_; }
+  CompilingLock(const CompilingLock&) = delete;
+  CompilingLock& operator=(const CompilingLock&) = delete;
+  ~CompilingLock() { t_compiling = nullptr; }
+
+ private:
+  std::unique_lock<std::mutex> hold_;
+};
+
 constexpr const char* kStylesheetURL = "<FileMaker::Text::XSLT>";
 
 struct StylesheetFree {
@@ -155,6 +169,14 @@ CompiledStylesheet take_kept(LastStylesheet* last, const std::string& text) {
 
 }  // namespace
 
+CompileLockPause::CompileLockPause() : paused_(t_compiling != nullptr && t_compiling->owns_lock()) {
+  if (paused_) t_compiling->unlock();
+}
+
+CompileLockPause::~CompileLockPause() {
+  if (paused_) t_compiling->lock();
+}
+
 std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
                               const boost::filesystem::path& output,
                               const boost::filesystem::path& xml_path) {
@@ -169,7 +191,7 @@ std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
     CompiledStylesheet compiled = take_kept(last, stylesheet_text);
     const bool reused = compiled.style != nullptr;
     if (!reused) {
-      const std::lock_guard<std::mutex> one_at_a_time(g_compiling);
+      const CompilingLock one_at_a_time;
       compiled.style = compile(stylesheet_text, compiled.files, result);
     }
     xsltStylesheetPtr style = compiled.style.get();

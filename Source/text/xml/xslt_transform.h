@@ -14,3 +14,17 @@ std::string ApplyXSLTInMemory(const std::string& xml, const std::string& xslt,
                               const boost::filesystem::path& output,
                               const boost::filesystem::path& xml_path);
 
+
+// While one lives, the thread lets go of the lock under which stylesheets compile one at a
+// time, if it holds it: a file that a stylesheet imports may be slow to read (a named pipe,
+// a slow file system), and other threads' compiles need not wait for it.
+class CompileLockPause {
+ public:
+  CompileLockPause();
+  CompileLockPause(const CompileLockPause&) = delete;
+  CompileLockPause& operator=(const CompileLockPause&) = delete;
+  ~CompileLockPause();
+
+ private:
+  bool paused_;
+};

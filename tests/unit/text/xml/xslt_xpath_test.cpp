@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <thread>
 
 #include "text/xml/xml_errors.h"
@@ -505,6 +507,34 @@ TEST_F(XSLTTest, AKeptStylesheetReadsItsFilesAgainOnceOneChanged) {
   std::thread([&] { first = answer(); }).join();
   EXPECT_NE(failed.find("inc.xsl"), std::string::npos) << failed;
   EXPECT_EQ(failed, first);
+}
+
+// Stylesheets compile one at a time, but not while one waits for a file it imports: a
+// named pipe that nothing writes yet holds up only the call that reads it.
+TEST_F(XSLTTest, AStylesheetWaitingForAnImportedFileHoldsUpNoOtherCompile) {
+  const auto pipe = t / "part.xsl";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string waiting = stylesheet("<xsl:import href=\"" + pipe.string() +
+                                         "\"/><xsl:output method=\"text\"/><xsl:template "
+                                         "match=\"/\"><xsl:call-template name=\"p\"/></xsl:template>");
+  std::string waited;
+  std::thread reader([&] { waited = xslt(kItems, waiting).text; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader opens the pipe
+
+  std::promise<std::string> other;
+  std::thread compiling([&] {
+    other.set_value(xslt(kItems, stylesheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+                                            "alone</xsl:template>")).text);
+  });
+  auto answer = other.get_future();
+  const bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // The pipe's writer lets the reader go, whatever happened.
+  std::ofstream(pipe.string()) << stylesheet("<xsl:template name=\"p\">piped</xsl:template>");
+  compiling.join();
+  reader.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(answer.get(), "alone");
+  EXPECT_EQ(waited, "piped");
 }
 
 TEST_F(XPathTest, ValueListsOfEveryKindOfNodeAreTheirStringValues) {
