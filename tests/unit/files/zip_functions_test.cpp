@@ -170,10 +170,18 @@ TEST_F(ZipFunctions, ArchivesOfInfoZipUnpackWhole) {
   EXPECT_EQ(TempTree::read(t / "top.txt"), "top");
   EXPECT_EQ(TempTree::read(t / "sub/deeper/leaf.bin"), std::string("\0\1\2\3", 4));
 
-  // Written to a pipe, the sizes follow the data and stand only in the central directory.
+  // Standard input packed as "-" (into a file: zip seeks back to write the sizes).
   ASSERT_EQ(peer::tool({"sh", "-c", "printf streamed | zip -q - - > \"$0\"", (t / "streamed.zip").string()}).status, 0);
   EXPECT_EQ(unzip(t / "streamed.zip", (t / "piped").string()).code, 0);
   EXPECT_EQ(TempTree::read(t / "piped/-"), "streamed");
+  // Through a real pipe every entry's sizes follow its data (flag bit 3), so each local
+  // header says nothing of where its data ends: entries one after another are no overlap.
+  ASSERT_EQ(peer::tool({"sh", "-c", "cd \"$0\" && zip -qr - . | cat > ../described.zip", (t / "src").string()}).status, 0);
+  const std::string described = TempTree::read(t / "described.zip");
+  ASSERT_GT(described.size(), 8u);
+  ASSERT_NE(described[6] & 0x08, 0);
+  EXPECT_EQ(unzip(t / "described.zip", (t / "described").string()).code, 0);
+  EXPECT_EQ(peer::tool({"diff", "-r", (t / "src").string(), (t / "described").string()}).status, 0);
 
   auto missing = unzip(t / "none.zip", (t / "never").string());
   EXPECT_FAILS_WITH(missing, 2);
