@@ -143,7 +143,7 @@ std::string CurlTrace::text(const std::vector<std::string>& more_secrets) const 
   const std::vector<std::string> forms = secret_forms(secrets);
   // The chunks of each kind are masked as one text: a secret cut between two chunks is
   // found all the same, also where records of other kinds stand between them (over TLS,
-  // each record's own lines come between the data chunks). Where the data limit cut a
+  // the bytes of each TLS record come between the data chunks). Where the data limit cut a
   // chunk, the beginning of a secret before the cut is masked too.
   constexpr int kKinds = CURLINFO_SSL_DATA_OUT - kNote + 1;
   std::string joined[kKinds];

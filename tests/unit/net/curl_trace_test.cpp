@@ -193,8 +193,8 @@ TEST(CurlTraceMasking, SecretsAndFormFieldsCutBetweenChunks) {
   EXPECT_NE(trace.text().find("0000: token=shown\r"), std::string::npos);
 }
 
-// Over TLS each record's own lines stand between the data chunks; the data limit cuts the
-// last chunk it shows.
+// Over TLS each record's bytes (and informational lines) stand between the data chunks;
+// the data limit cuts the last chunk it shows.
 TEST(CurlTraceMasking, SecretsCutByOtherRecordsOrByTheDataLimit) {
   CurlTrace trace;
   trace.add_secrets({"Cu7Secret"});

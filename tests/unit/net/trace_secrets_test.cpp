@@ -107,7 +107,7 @@ TEST_F(TraceSecrets, EverySecretHeldIsMaskedByValueWhereverItStands) {
   expect_hidden(report(), forms, "report");
 }
 
-// Over HTTPS the lines and bytes of each TLS record stand between the data chunks: a
+// Over HTTPS the bytes of each TLS record stand between the data chunks: a
 // secret the echo brings back is cut wherever a record ends, and no piece of it shows.
 TEST_F(TraceSecrets, SecretsCutBetweenTlsRecordsNeverShow) {
   vltest_net::HttpOrigin origin("localhost");
