@@ -26,8 +26,8 @@
 
 namespace {
 
-// Compiling a stylesheet and making a transformation context take the XML library's
-// process-wide lock hundreds and a handful of times; on many threads at once that lock
+// Compiling a stylesheet takes the XML library's process-wide lock hundreds of times, and
+// making a transformation context a handful of times; on many threads at once that lock
 // queues worse than the work itself (16 threads compiled fewer stylesheets a second than
 // one). Each phase runs on one thread at a time under a lock of its own, which the library's
 // lock then rarely has to queue on; the transformations themselves run at once.
