@@ -123,6 +123,14 @@ CallFamily xml_xslt(const FamilyInputs& inputs) {
           {
               {"transform", [] { return call(VL_XSLTApply, 200, {"<a><b>1</b><b>2</b></a>", text(kStylesheet)}); }},
               {"importing", [=] { return call(VL_XSLTApply, 200, {"<a>z</a>", text(importing)}); }},
+              // A file that is not there is looked up in the XML catalogs.
+              {"importing a missing file", [] {
+                 return call(VL_XSLTApply, 200,
+                             {"<a/>", text("<xsl:stylesheet version=\"1.0\" "
+                                           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                                           "<xsl:import href=\"/no-such-folder-of-velmora/missing.xsl\"/>"
+                                           "</xsl:stylesheet>")});
+               }},
               {"stylesheet error",
                [] {
                  return call(VL_XSLTApply, 200,

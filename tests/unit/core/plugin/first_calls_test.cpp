@@ -44,9 +44,10 @@ class FirstCalls : public testing::Test {
     keys_ = nullptr;
   }
 
+  // A start that hangs (threads deadlocked on a lock made twice) ends with status 124.
   static vltest_process::Outcome start(const std::string& family, int threads) {
-    return vltest_process::run(
-        {VL_FIRST_CALLS, family, std::to_string(threads), keys_->root().string()});
+    return vltest_process::run({"timeout", "120", VL_FIRST_CALLS, family,
+                                std::to_string(threads), keys_->root().string()});
   }
 
   // Starts the family's process again and again; every one of its threads must answer as
