@@ -21,16 +21,19 @@ void drop_last_segment(std::string& output) {
   output.erase(slash == std::string::npos ? 0 : slash);
 }
 
-// "host:port" without its port when the port is the scheme's own, or empty.
+// "host:port" with its port as a number, none when it is the scheme's own or empty.
 std::string without_default_port(const std::string& scheme, const std::string& host_port) {
   const size_t colon = host_port.rfind(':');
   const size_t bracket = host_port.rfind(']');  // an IPv6 literal's colons are no port
   if (colon == std::string::npos || (bracket != std::string::npos && bracket > colon))
     return host_port;
-  const std::string port = host_port.substr(colon + 1);
+  // libcurl reads the port as a number, and its Host header says it without leading zeros.
+  std::string port = host_port.substr(colon + 1);
+  const size_t significant = port.find_first_not_of('0');
+  if (!port.empty()) port = significant == std::string::npos ? "0" : port.substr(significant);
   if (port.empty() || (scheme == "http" && port == "80") || (scheme == "https" && port == "443"))
     return host_port.substr(0, colon);
-  return host_port;
+  return host_port.substr(0, colon + 1) + port;
 }
 
 }  // namespace

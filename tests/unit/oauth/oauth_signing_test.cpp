@@ -107,6 +107,8 @@ TEST(OAuthSigning, TheBaseStringUriIsTheOneTheRequestGoesTo) {
       {"http://example.com:8080/A/..?X=Y", "http://example.com:8080/?X=Y",
        "http://example.com:8080/"},
       {"http://[::1]:80/p/q/../r", "http://[::1]/p/r", "http://[::1]/p/r"},
+      {"http://example.com:0080/p", "http://example.com/p", "http://example.com/p"},
+      {"https://example.com:08443/p", "https://example.com:8443/p", "https://example.com:8443/p"},
       {"http://example.com/p?oauth_x=1&b=2", "http://example.com/p?oauth_x=1&b=2",
        "http://example.com/p"},
       // A "+" is a blank and an "&" a separator in the query only, not in the path.
