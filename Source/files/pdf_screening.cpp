@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -276,25 +278,62 @@ void check_encryption(const PdfDictionary& encryption) {
   if (!complete) PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidEncryptionDict, "encryption dictionary incomplete");
 }
 
+// The offsets just past every "N G obj" of the file whose object is one of `wanted`, found in
+// bytes read in pieces.
+class ObjectStarts {
+ public:
+  explicit ObjectStarts(std::set<std::pair<pdf_objnum, pdf_gennum>> wanted) : wanted_(std::move(wanted)) {}
+  void feed(const char* data, std::size_t size, pdf_long offset) {
+    const std::string window = carry_ + std::string(data, size);
+    const pdf_long start = offset - static_cast<pdf_long>(carry_.size());
+    // A keyword ending in the carried bytes was looked at with the piece before.
+    for (auto at = window.find(" obj", carry_.size() < 3 ? 0 : carry_.size() - 3); at != std::string::npos;
+         at = window.find(" obj", at + 1)) {
+      std::size_t begin = at;
+      const auto number = [&](std::uint64_t& value) {
+        const std::size_t end = begin;
+        while (begin > 0 && end - begin < kDigits && window[begin - 1] >= '0' && window[begin - 1] <= '9') --begin;
+        value = 0;
+        for (std::size_t i = begin; i < end; ++i) value = value * 10 + static_cast<std::uint64_t>(window[i] - '0');
+        return begin < end;
+      };
+      std::uint64_t generation = 0;
+      std::uint64_t object = 0;
+      if (!number(generation) || begin == 0 || window[--begin] != ' ' || !number(object)) continue;
+      if (wanted_.count({static_cast<pdf_objnum>(object), static_cast<pdf_gennum>(generation)}) != 0)
+        found.push_back(start + static_cast<pdf_long>(at + 4));
+    }
+    carry_ = window.substr(window.size() - std::min(window.size(), kCarry));
+  }
+  std::vector<pdf_long> found;
+
+ private:
+  static constexpr std::size_t kDigits = 10;
+  static constexpr std::size_t kCarry = 2 * kDigits + 4;
+  const std::set<std::pair<pdf_objnum, pdf_gennum>> wanted_;
+  std::string carry_;
+};
+
 // Every dictionary a "/Encrypt" key of the file names, directly or as an object of the
-// file; what cannot be read is left to the load. Each look reads a device of its own: one
-// read to its end takes no more seeks.
+// file; what cannot be read is left to the load. Each look asks `device` for a device at
+// the start: one read to its end takes no more seeks. The objects named are looked for in
+// one pass, however many keys name them.
 template <class Device>
 void check_encryption_dictionaries(const Device& device, pdf_long size, const std::vector<pdf_long>& keys) {
+  std::set<std::pair<pdf_objnum, pdf_gennum>> referenced;
   for (const pdf_long key : keys) {
     const auto value = value_at(device(), key + 8);
     if (value == nullptr) continue;
     if (value->IsDictionary()) check_encryption(value->GetDictionary());
-    if (!value->IsReference()) continue;
-    const PdfReference reference = value->GetReference();
-    const std::string start = std::to_string(reference.ObjectNumber()) + " " +
-                              std::to_string(reference.GenerationNumber()) + " obj";
-    TextFinder object(start);
-    read_all(device(), size, [&](const char* data, std::size_t got, pdf_long offset) { object.feed(data, got, offset); });
-    for (const pdf_long at : object.found) {
-      const auto dictionary = value_at(device(), at + static_cast<pdf_long>(start.size()));
-      if (dictionary != nullptr && dictionary->IsDictionary()) check_encryption(dictionary->GetDictionary());
-    }
+    if (value->IsReference())
+      referenced.emplace(value->GetReference().ObjectNumber(), value->GetReference().GenerationNumber());
+  }
+  if (referenced.empty()) return;
+  ObjectStarts objects(std::move(referenced));
+  read_all(device(), size, [&](const char* data, std::size_t got, pdf_long offset) { objects.feed(data, got, offset); });
+  for (const pdf_long at : objects.found) {
+    const auto dictionary = value_at(device(), at);
+    if (dictionary != nullptr && dictionary->IsDictionary()) check_encryption(dictionary->GetDictionary());
   }
 }
 
@@ -326,5 +365,14 @@ void screen_pdf(const boost::filesystem::path& path) {
 }
 
 void screen_pdf(const std::vector<char>& bytes) {
-  screen([&] { return PdfRefCountedInputDevice(bytes.data(), bytes.size()); }, static_cast<pdf_long>(bytes.size()));
+  // Every look reads the one device, its end of file forgotten: a device made from a buffer
+  // copies it whole, and there are as many looks as the file has "/Encrypt" keys.
+  const PdfRefCountedInputDevice device(bytes.data(), bytes.size());
+  screen(
+      [&] {
+        device.Device()->Clear();
+        device.Device()->Seek(0);
+        return device;
+      },
+      static_cast<pdf_long>(bytes.size()));
 }

@@ -201,3 +201,15 @@ TEST_F(DamagedPDF, ABadPredictorRowInAnObjectStreamIsRefusedBeforeTheLibraryDeco
   const std::size_t after = mallinfo2().uordblks;
   EXPECT_LT(after, before + 100 * 1024) << "grew by " << (after - before) << " bytes over 300 calls";
 }
+
+// Every "/Encrypt" key of the file is looked at, wherever it stands, and the objects they
+// name are looked for in one pass over the file: 100,000 keys in comments, each naming an
+// object of its own, took one read of the whole file each (minutes for this 2 MB file).
+TEST_F(DamagedPDF, ManyEncryptionKeysAreLookedAtInOnePass) {
+  PdfMaker maker;
+  for (int i = 0; i < 100000; ++i) maker.catalog_extra += "\n% /Encrypt " + std::to_string(i + 10) + " 0 R";
+  maker.catalog_extra += "\n";
+  const fs::path pdf = t.write("keys.pdf", maker.bytes());
+  EXPECT_EQ(peer::tool({"qpdf", "--check", pdf.string()}).status, 0);
+  for (const auto& source : {path(pdf), box(maker.bytes())}) EXPECT_EQ(call(VL_PDFPageCount, 751, {source}).number, 1);
+}
