@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "files/pdf_screening.h"
 #include "files/temporary_file.h"
@@ -84,16 +85,36 @@ class ObjectCopier {
   std::deque<std::pair<const PdfObject*, PdfObject*>> pending_;
 };
 
-// A key a page takes from the page tree above it when it has none of its own.
-const PdfObject* inherited(const PdfObject& page, const PdfName& key, const PdfVecObjects& objects) {
-  const PdfObject* node = &page;
-  for (int depth = 0; node != nullptr && node->IsDictionary() && depth < 256; ++depth) {
-    if (const PdfObject* value = node->GetDictionary().GetKey(key)) return value;
-    const PdfObject* parent = node->GetDictionary().GetKey(PdfName("Parent"));
-    node = parent != nullptr && parent->IsReference() ? objects.GetObject(parent->GetReference()) : nullptr;
+// The keys pages take from the page tree above them when they have none of their own, each
+// page-tree node's answer kept: a tree however deep is walked up once for each key, and a /Parent
+// that leads back to a node already on the way ends the walk.
+class InheritedKeys {
+ public:
+  explicit InheritedKeys(const PdfVecObjects& objects) : objects_(objects) {}
+
+  const PdfObject* find(const PdfObject& page, const PdfName& key) {
+    std::vector<const PdfObject*> way;
+    std::set<const PdfObject*> on_way;
+    const PdfObject* value = nullptr;
+    for (const PdfObject* node = &page; node != nullptr && node->IsDictionary() && on_way.insert(node).second;) {
+      const auto known = found_.find({node, key});
+      if (known != found_.end()) {
+        value = known->second;
+        break;
+      }
+      if (node != &page) way.push_back(node);  // a page is no other page's parent
+      if ((value = node->GetDictionary().GetKey(key)) != nullptr) break;
+      const PdfObject* parent = node->GetDictionary().GetKey(PdfName("Parent"));
+      node = parent != nullptr && parent->IsReference() ? objects_.GetObject(parent->GetReference()) : nullptr;
+    }
+    for (const PdfObject* node : way) found_.emplace(std::make_pair(node, key), value);
+    return value;
   }
-  return nullptr;
-}
+
+ private:
+  const PdfVecObjects& objects_;
+  std::map<std::pair<const PdfObject*, PdfName>, const PdfObject*> found_;
+};
 
 }  // namespace
 
@@ -148,13 +169,14 @@ PdfDocumentPtr copy_pages(PdfMemDocument& source, const std::vector<PdfObject*>&
 
   static const PdfName kInheritable[] = {PdfName("Resources"), PdfName("MediaBox"),
                                          PdfName("CropBox"), PdfName("Rotate")};
+  InheritedKeys inherited(source.GetObjects());
   std::vector<PdfObject*> copies;
   for (const PdfObject* page : pages) {
     PdfObject* copied = copier.copy(page->Reference());
     copier.finish();
     for (const auto& key : kInheritable) {
       if (copied->GetDictionary().HasKey(key)) continue;
-      if (const PdfObject* value = inherited(*page, key, source.GetObjects()))
+      if (const PdfObject* value = inherited.find(*page, key))
         copied->GetDictionary().AddKey(key, PdfObject(copier.value_of(*value)));
     }
     copier.finish();

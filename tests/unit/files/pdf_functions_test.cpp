@@ -220,6 +220,53 @@ TEST_F(PDFFunctions, PagesAreCountedInTheTreeNotTakenFromItsCount) {
   }
 }
 
+// A one-page PDF whose page sits below `levels` page-tree nodes, in a chain, the outermost
+// of them holding the only MediaBox (333 by 444 points).
+std::string deep_page_tree(int levels) {
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  const auto object = [&](const std::string& body) {
+    offsets.push_back(out.size());
+    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  // Object 1 the catalog, 2 .. levels + 1 the nodes (2 the outermost), levels + 2 the page.
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  for (int node = 2; node <= levels + 1; ++node)
+    object("<< /Type /Pages /Kids [" + std::to_string(node + 1) + " 0 R] /Count 1" +
+           (node == 2 ? " /MediaBox [0 0 333 444]" : " /Parent " + std::to_string(node - 1) + " 0 R") + " >>");
+  object("<< /Type /Page /Parent " + std::to_string(levels + 1) + " 0 R >>");
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    const std::string digits = std::to_string(offset);
+    out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// An extracted page keeps what it took from the tree above it, however deep the tree (it
+// lost its MediaBox below 256 levels), and a ring of parents ends the walk up.
+TEST_F(PDFFunctions, AnExtractedPageKeepsWhatItsTreeGaveIt) {
+  for (const int levels : {1, 255, 256, 300, 3000}) {
+    SCOPED_TRACE(levels);
+    const fs::path deep = t.write("deep.pdf", deep_page_tree(levels));
+    EXPECT_EQ(page_widths(deep), std::vector<int>{333});
+    auto r = call(VL_PDFGetPages, 752, {path(deep), "", number(1)});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(page_widths(saved(r, "page.pdf")), std::vector<int>{333});
+  }
+  // Parents in a ring above a page with no MediaBox: the walk up ends, the page has none.
+  std::string ring = deep_page_tree(2);
+  const std::string box = "/MediaBox [0 0 333 444]";
+  ring.replace(ring.find(box), box.size(), "/Parent 3 0 R" + std::string(box.size() - 13, ' '));
+  const fs::path looped = t.write("ring.pdf", ring);
+  auto r = call(VL_PDFGetPages, 752, {path(looped), "", number(1)});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(page_widths(saved(r, "page.pdf")), page_widths(looped));
+}
+
 TEST_F(PDFFunctions, AnExtractHoldsOnlyItsPagesObjects) {
   const fs::path many = t / "many.pdf";
   make_pdf(many, 60, 101);
