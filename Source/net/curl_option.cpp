@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/parameters.h"
+#include "net/header_names.h"
 
 namespace {
 
@@ -332,7 +333,7 @@ void VLCurlOption::set(const fmx::Data& value) {
       string_value_ = DataAsUTF8String(value);
       // The text is read up to a zero: what follows it would be dropped unseen.
       if (written_into_a_line(curl_option_code_of(name_)) &&
-          (string_value_.find_first_of("\r\n") != std::string::npos ||
+          (HoldsLineBreak(string_value_) ||
            holds_zero_unit(value.GetAsText())))
         throw VLCurlOption_Exception(vl_code::kLineBreakInOption);
       break;

@@ -17,6 +17,7 @@
 #include "core/host_connection.h"
 #include "core/thread_state.h"
 #include "net/curl_trace.h"
+#include "net/header_names.h"
 #include "net/replacing_file.h"
 #include "net/request_signer.h"
 #include "net/transfer_progress.h"
@@ -44,10 +45,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
     if (end == std::string::npos) return pieces;
     start = end + 1;
   }
-}
-
-bool holds_line_break(const std::string& text) {
-  return text.find_first_of("\r\n") != std::string::npos;
 }
 
 bool on_server() {
@@ -90,7 +87,7 @@ VLCurl::VLCurl(std::string url, vl_http_method method, boost::filesystem::path p
   // A login goes as it is into FTP's USER and PASS and into a Digest header, a proxy's too,
   // where a line break would end the line and start one of the caller's making; the URL's
   // own user information too, once decoded.
-  if (holds_line_break(username_) || holds_line_break(password_) || url_login_holds_line_break(url_))
+  if (HoldsLineBreak(username_) || HoldsLineBreak(password_) || url_login_holds_line_break(url_))
     throw VLPlugin_Exception(vl_code::kLineBreakInLogin);
   if (g_oauth) {
     // The call's own code, not a set-up failure's -1: nothing was sent.
@@ -216,7 +213,7 @@ void VLCurl::add_form_parts() {
 void VLCurl::set_proxy(const host_details& proxy) {
   const std::string address = join(proxy.host, proxy.port, ":");
   if (address.empty()) return;
-  if (holds_line_break(proxy.user) || holds_line_break(proxy.password))
+  if (HoldsLineBreak(proxy.user) || HoldsLineBreak(proxy.password))
     throw VLPlugin_Exception(vl_code::kLineBreakInLogin);
   easy_setopt(CURLOPT_PROXY, address.c_str());
   easy_setopt(CURLOPT_PROXYUSERPWD, join(proxy.user, proxy.password, ":").c_str());

@@ -11,6 +11,10 @@ bool is_token_character(unsigned char c) noexcept {
 
 }  // namespace
 
+bool HoldsLineBreak(std::string_view text) noexcept {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 bool IsHeaderFieldName(std::string_view name) noexcept {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return is_token_character(static_cast<unsigned char>(c));

@@ -4,9 +4,10 @@
 #include <mimetic/mimetic.h>
 
 #include "core/errors.h"
+#include "net/header_names.h"
 
 void RefuseLineBreaks(const std::string& text) {
-  if (text.find_first_of("\r\n") != std::string::npos) throw VLPlugin_Exception(kMailLineBreak);
+  if (HoldsLineBreak(text)) throw VLPlugin_Exception(kMailLineBreak);
 }
 
 std::string strip_address(const std::string& address) {

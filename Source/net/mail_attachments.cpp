@@ -9,6 +9,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "files/file_system.h"
+#include "net/header_names.h"
 #include "net/mail_addresses.h"
 
 thread_local VLSMTPContainerAttachments g_smtp_attachments;
@@ -43,7 +44,7 @@ fmx::errcode VLSMTPContainerAttachments::add(const std::string& file_name, const
                                              const std::string& type, const fs::path& attachment_folder) {
   const std::string name = fs::path(file_name).filename().string();
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return EINVAL;
-  if (name.find_first_of("\r\n") != std::string::npos) return kMailLineBreak;
+  if (HoldsLineBreak(name)) return kMailLineBreak;
   if (private_folder_.empty())
     if (const fmx::errcode code = make_private_folder(attachment_folder); code != 0) return code;
   // Each copy in a folder of its own: two containers of one name are two attachments, each

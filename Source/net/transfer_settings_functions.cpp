@@ -19,16 +19,12 @@ namespace {
 constexpr int16_t kSmtpHeaders = 403;
 constexpr fmx::errcode kLineBreak = 43;
 
-// A CR or LF would end the header line and start another one of the caller's making; a
-// name that is no token would write a malformed line, or a second header ("X: Y").
-bool holds_line_break(const std::string& text) {
-  return text.find_first_of("\r\n") != std::string::npos;
-}
-
+// A name that is no token would write a malformed line, or a second header ("X: Y"); a
+// line break in the value would end the line and start one of the caller's making.
 bool refused_header(const fmx::DataVect& parameters) {
   if (parameters.Size() == 0) return false;  // empties the headers
   return !IsHeaderFieldName(ParameterAsUTF8String(parameters, 0)) ||
-         holds_line_break(ParameterAsUTF8String(parameters, 1));
+         HoldsLineBreak(ParameterAsUTF8String(parameters, 1));
 }
 
 }  // namespace
