@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/curl_request.h"
+#include "net/form_encoding.h"
 #include "net/oauth_signing.h"
 #include "net/transfer_state.h"
 #include "net/xero_keys.h"
@@ -47,17 +48,6 @@ bool is_form_body(const std::string& parameters) {
 // FTP transfer (no method, no header to carry the signature) would go out uncovered.
 bool signature_covers(const std::string& parameters, const std::string& method) {
   return !method.empty() && method != "PUT" && is_form_body(parameters);
-}
-
-// A name or value of a form-encoded reply (RFC 5849 2.1): "+" is a blank, "%XX" a byte.
-std::string form_decoded(std::string text) {
-  std::replace(text.begin(), text.end(), '+', ' ');
-  size_t size = 0;
-  char* decoded = oauth_url_unescape(text.c_str(), &size);
-  if (decoded == nullptr) throw std::bad_alloc();
-  std::string out(decoded, size);
-  std::free(decoded);
-  return out;
 }
 
 // Signs into the thread's Authorization header for the next transfer.
@@ -125,8 +115,8 @@ bool VLOAuth::parse_reply(const std::string& reply, std::string& key, std::strin
     if (!piece.empty()) {  // empty pieces ("a=1&&b=2") are no parameters
       ++count;
       const size_t equals = piece.find('=');
-      pairs[form_decoded(piece.substr(0, equals))] =
-          equals == std::string::npos ? std::string() : form_decoded(piece.substr(equals + 1));
+      pairs[FormDecoded(piece.substr(0, equals))] =
+          equals == std::string::npos ? std::string() : FormDecoded(piece.substr(equals + 1));
     }
     if (end == reply.size()) break;
     start = end + 1;

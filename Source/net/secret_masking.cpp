@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/encoding.h"
+#include "net/form_encoding.h"
 
 namespace {
 
@@ -69,29 +70,6 @@ bool is_field_name(std::string_view name) {
 bool ends_token(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte <= 0x20 || byte == 0x7f || std::strchr("\"'<>", c) != nullptr;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A query or form name as it reads: "%XX" decoded, "+" a blank.
-std::string form_decoded(std::string_view encoded) {
-  std::string out;
-  out.reserve(encoded.size());
-  for (size_t i = 0; i < encoded.size(); ++i) {
-    const char c = encoded[i];
-    if (c == '%' && i + 2 < encoded.size() && hex_digit(encoded[i + 1]) >= 0 && hex_digit(encoded[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(encoded[i + 1]) * 16 + hex_digit(encoded[i + 2]));
-      i += 2;
-    } else {
-      out += c == '+' ? ' ' : c;
-    }
-  }
-  return out;
 }
 
 // Where an authority ends: its path, query or fragment, or the end of the URL in running
@@ -165,7 +143,7 @@ std::string secret_option_password(const std::string& name, const std::string& v
 }
 
 bool is_secret_field_name(std::string_view encoded_name) {
-  const std::string name = form_decoded(encoded_name);
+  const std::string name = FormDecoded(encoded_name);
   return std::any_of(kSecretWords.begin(), kSecretWords.end(),
                      [&](std::string_view word) { return holds_word(name, word); });
 }

@@ -3,39 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-bool is_unreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-std::string percent_encoded(const std::string& text, const char* digits, bool blank_as_plus) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (is_unreserved(c)) {
-      out += c;
-    } else if (blank_as_plus && c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += digits[byte >> 4];
-      out += digits[byte & 0xf];
-    }
-  }
-  return out;
-}
-
-}  // namespace
+#include "net/form_encoding.h"
 
 std::vector<std::string> secret_forms(const std::vector<std::string>& secrets) {
   std::vector<std::string> forms;
   for (const auto& secret : secrets) {
     if (secret.empty()) continue;
     forms.push_back(secret);
-    for (const char* digits : {"0123456789ABCDEF", "0123456789abcdef"})
-      for (const bool plus : {false, true}) forms.push_back(percent_encoded(secret, digits, plus));
+    for (const bool upper : {true, false})
+      for (const bool plus : {false, true}) forms.push_back(PercentEncoded(secret, upper, plus));
   }
   std::sort(forms.begin(), forms.end());
   forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
