@@ -397,3 +397,30 @@ std::wstring path_as_wide(const std::string& path) {
 }
 
 std::wstring path_as_wide(const fs::path& path) { return path_as_wide(path.native()); }
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
+
+std::string read_link(const boost::filesystem::path& link) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+boost::filesystem::path final_link_target(boost::filesystem::path path) {
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    const boost::filesystem::path link = read_link(path);
+    if (link.empty()) return {};
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return {};  // a loop, or a chain longer than the kernel would follow
+}

@@ -72,3 +72,8 @@ uint64_t file_or_directory_size(const boost::filesystem::path& path);
 // a UTF-8 sequence becomes U+FFFD.
 std::wstring path_as_wide(const boost::filesystem::path& path);
 std::wstring path_as_wide(const std::string& path);
+
+// The file a path names once every symbolic link on its last component is followed, each
+// link read relative to its own folder; a dangling link gives the path it points at. Empty
+// when the chain loops or a link cannot be read.
+boost::filesystem::path final_link_target(boost::filesystem::path path);

@@ -42,24 +42,11 @@ fs::path folder_of(const fs::path& target) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-constexpr int kMaxLinks = 40;  // the kernel's own bound on the links of a path
-
-// The file the path names once the links on its last component are followed, each read
-// relative to its own folder (a link that leads nowhere: the path it names).
-fs::path through_links(fs::path path) {
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    const fs::path link = fs::read_symlink(path);
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  raise_file_error("open", path, ELOOP);
-}
-
 // Only a regular file is replaced: a folder (21) stays, and a pipe, socket or device (22)
 // would be swapped for a plain file instead of receiving the bytes.
 fs::path regular_file_through_links(const fs::path& target) {
-  fs::path file = through_links(target);
+  const fs::path file = final_link_target(target);
+  if (file.empty()) raise_file_error("open", target, ELOOP);  // a loop of links
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) return file;  // a new file, or an error met on creating it
   if (S_ISDIR(status.st_mode)) raise_file_error("open", file, EISDIR);

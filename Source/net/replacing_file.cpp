@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
+
+#include "files/file_system.h"
 
 namespace {
-
-constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
 
 // The process's file-creation mask, read without changing it (umask() would, for every
 // thread at once).
@@ -21,16 +20,6 @@ mode_t current_umask() {
   while (std::getline(status, line))
     if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
   return 022;
-}
-
-std::string read_link(const boost::filesystem::path& link) {
-  std::vector<char> buffer(256);
-  for (;;) {
-    const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
-    buffer.resize(buffer.size() * 2);
-  }
 }
 
 // The permission bits only: a downloaded body never becomes set-user-id or set-group-id
@@ -43,17 +32,6 @@ void take_over_attributes(int fd, const struct stat& replaced) {
 }
 
 }  // namespace
-
-boost::filesystem::path final_link_target(boost::filesystem::path path) {
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    const boost::filesystem::path link = read_link(path);
-    if (link.empty()) return {};
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  return {};  // a loop, or a chain longer than the kernel would follow
-}
 
 ReplacingFile::ReplacingFile(const boost::filesystem::path& target)
     : target_(final_link_target(target)) {

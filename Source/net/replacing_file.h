@@ -33,8 +33,3 @@ class ReplacingFile {
   boost::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
 };
-
-// The file a path names once every symbolic link on its last component is followed, each
-// link read relative to its own folder; a dangling link gives the path it points at. Empty
-// when the chain loops or a link cannot be read.
-boost::filesystem::path final_link_target(boost::filesystem::path path);
