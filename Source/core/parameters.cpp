@@ -30,7 +30,7 @@ T read_or(const fmx::DataVect& parameters, uint32_t i, T default_value, Read&& r
 
 // A host failure reads as no zero, as the text reader reads it as empty text; running out
 // of memory is the call's failure.
-bool holds_zero_unit(const fmx::Text& text) {
+bool HoldsZeroUnit(const fmx::Text& text) {
   uint32_t size = 0;
   try {
     size = text.GetSize();
@@ -154,7 +154,7 @@ boost::filesystem::path ParameterAsPath(const fmx::DataVect& parameters, uint32_
   if (text == nullptr) return default_value;
   // Text is read only up to a zero character: such a path would name a folder above the
   // one written (a delete would remove that folder).
-  if (holds_zero_unit(*text)) throw VLPlugin_Exception(EINVAL);
+  if (HoldsZeroUnit(*text)) throw VLPlugin_Exception(EINVAL);
   return boost::filesystem::path(TextAsUTF8String(*text));
 }
 

@@ -46,7 +46,7 @@ std::vector<double> ParameterAsVectorDouble(const fmx::DataVect& parameters, uin
 // Single values (no default; host failures raise).
 std::string DataAsUTF8String(const fmx::Data& data);
 // True when the text holds a zero character, where the text readers stop.
-bool holds_zero_unit(const fmx::Text& text);
+bool HoldsZeroUnit(const fmx::Text& text);
 int32_t DataAsLong(const fmx::Data& data);
 double DataAsDouble(const fmx::Data& data);
 

@@ -9,7 +9,7 @@
 //   leaves zlib's inflater started, some 7 KiB lost for each such call.
 // - an encryption dictionary lacking a key of the standard security handler: it reads the
 //   key without looking, and ends the host.
-// Both raise a PdfError. Every call belongs inside a PdfLibraryScope (files/pdf_library.h).
+// Each raises a PdfError. Every call belongs inside a PdfLibraryScope (files/pdf_library.h).
 #pragma once
 
 #include <cstddef>

@@ -334,7 +334,7 @@ void VLCurlOption::set(const fmx::Data& value) {
       // The text is read up to a zero: what follows it would be dropped unseen.
       if (written_into_a_line(curl_option_code_of(name_)) &&
           (HoldsLineBreak(string_value_) ||
-           holds_zero_unit(value.GetAsText())))
+           HoldsZeroUnit(value.GetAsText())))
         throw VLCurlOption_Exception(vl_code::kLineBreakInOption);
       break;
     case kind_long:
